@@ -1,0 +1,32 @@
+#include "app/services.h"
+#include "app/startup.h"
+#include "config/app_config.h"
+#include "shell/builder.h"
+#include "shell/fatal.h"
+
+using namespace zarvo;
+
+int main() {
+  shell::set_thread_name("main");
+
+  shell::Builder builder;
+  app::register_services(builder);
+  builder.set_setup_hook([](shell::Application& application) -> std::expected<void, std::string> {
+    app::start_deferred_update(application.handle(), [](shell::AppHandle) {});
+    return {};
+  });
+
+  shell::AppContext context = app::build_context_on_large_stack([] {
+    return shell::AppContext{
+        .compiled = config::build_config(config::compiled_settings()),
+        .pages = shell::compiled_pages(),
+        .grants = access::shipped_grant_table(),
+    };
+  });
+
+  auto application = shell::build(std::move(builder), std::move(context));
+  if (!application) {
+    shell::fatal("ZARVO TV 를 시작하지 못했습니다: " + application.error().description);
+  }
+  std::move(*application).run();
+}

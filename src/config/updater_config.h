@@ -1,0 +1,41 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/url.h"
+
+namespace zarvo::config {
+
+inline constexpr std::string_view kInsecureEndpointText =
+    "The configured updater endpoint must use a secure protocol like `https`.";
+
+enum class InstallMode { kBasicUi, kQuiet, kPassive };
+
+struct WindowsUpdaterConfig {
+  InstallMode installMode = InstallMode::kPassive;
+  std::vector<std::string> installerArgs;
+  friend bool operator==(const WindowsUpdaterConfig&, const WindowsUpdaterConfig&) = default;
+};
+
+// The JSON object under "updater" in the plug-in settings.
+struct UpdaterConfig {
+  std::vector<Url> endpoints;
+  std::string pubkey;
+  WindowsUpdaterConfig windows;
+  bool dangerousInsecureTransportProtocol = false;
+  bool dangerousAcceptInvalidCerts = false;
+  bool dangerousAcceptInvalidHostnames = false;
+  friend bool operator==(const UpdaterConfig&, const UpdaterConfig&) = default;
+};
+
+// Reads and validates the updater settings. The error is the reason text, which the shell wraps
+// as the settings error of the "updater" entry.
+[[nodiscard]] std::expected<UpdaterConfig, std::string> updater_config_from_json(
+    const nlohmann::json& value);
+
+}  // namespace zarvo::config

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/app_context.h"
+#include "shell/bridge.h"
+#include "shell/service.h"
+#include "shell/shell_error.h"
+
+namespace zarvo::shell {
+
+struct AppState;
+class Application;
+
+// Cheap, clonable, thread-safe reference to the running application.
+class AppHandle {
+ public:
+  explicit AppHandle(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
+
+  const AppContext& context() const;
+  const config::AppConfig& config() const { return context().config(); }
+  const config::PackageInfo& package() const;
+  const std::string& bridge_key() const;
+
+  // The state a service's setup returned; null for an unknown service or one without state.
+  std::shared_ptr<void> service_state(std::string_view service) const;
+  template <typename T>
+  std::shared_ptr<T> state(std::string_view service) const {
+    return std::static_pointer_cast<T>(service_state(service));
+  }
+
+  // Runs work on the main thread, from any thread. Returns at once.
+  void run_on_main(std::function<void()> work) const;
+
+  // Has the shell write what it keeps in memory to disk, as it does before a normal exit, and
+  // waits for it. The windows stay open, so the program can run on afterwards. Not from the
+  // main thread.
+  void prepare_for_exit() const;
+
+  // Asks the event loop to end; the process then exits with the code.
+  void exit(int code) const;
+
+ private:
+  std::shared_ptr<AppState> state_;
+};
+
+// Called once on the main thread when the event loop is ready and the windows exist.
+using SetupHook = std::function<std::expected<void, std::string>(Application&)>;
+
+// The running application. Owns the context, the services and the windows.
+class Application {
+ public:
+  explicit Application(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
+  Application(Application&&) noexcept = default;
+  Application& operator=(Application&&) noexcept = default;
+
+  AppHandle handle() const { return AppHandle(state_); }
+
+  // Enters the event loop on the main thread and never returns: the process exits with status 0
+  // when the last window has closed.
+  [[noreturn]] void run() &&;
+
+ private:
+  std::shared_ptr<AppState> state_;
+};
+
+}  // namespace zarvo::shell

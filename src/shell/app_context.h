@@ -1,0 +1,18 @@
+#pragma once
+
+#include "access/grant_table.h"
+#include "config/app_config.h"
+#include "shell/local_content.h"
+
+namespace zarvo::shell {
+
+// The compiled-in application context, built once at start-up and owned by the application.
+struct AppContext {
+  config::CompiledConfig compiled;
+  LocalPageSet pages;
+  access::GrantTable grants;
+
+  const config::AppConfig& config() const { return compiled.config; }
+};
+
+}  // namespace zarvo::shell

@@ -1,0 +1,70 @@
+#include "shell/builder.h"
+
+#include <sodium.h>
+
+#include <array>
+
+#include "shell/app_state.h"
+#include "shell/fatal.h"
+
+namespace zarvo::shell {
+
+std::string draw_bridge_key() {
+  if (sodium_init() < 0) {
+    fatal("the secure random source could not be initialised");
+  }
+  std::array<unsigned char, 32> bytes{};
+  randombytes_buf(bytes.data(), bytes.size());
+  std::array<char, bytes.size() * 2 + 1> hex{};
+  sodium_bin2hex(hex.data(), hex.size(), bytes.data(), bytes.size());
+  return std::string(hex.data(), bytes.size() * 2);
+}
+
+Builder::Builder() : bridge_key_(draw_bridge_key()) {}
+
+Builder& Builder::register_service(ServiceRegistration service) {
+  services_.push_back(std::move(service));
+  return *this;
+}
+
+Builder& Builder::set_setup_hook(SetupHook hook) {
+  setup_hook_ = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::set_bridge_handler(BridgeHandler handler) {
+  bridge_handler_ = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::set_bridge_script(std::string script) {
+  bridge_script_ = std::move(script);
+  return *this;
+}
+
+std::expected<Application, ShellError> build(Builder&& builder, AppContext&& context) {
+  auto state = std::make_shared<AppState>(AppState{
+      .context = std::move(context),
+      .bridge_key = std::move(builder.bridge_key_),
+      .bridge_script = std::move(builder.bridge_script_),
+      .services = {},
+      .setup_hook = std::move(builder.setup_hook_),
+      .bridge_handler = std::move(builder.bridge_handler_),
+  });
+  for (auto& registration : builder.services_) {
+    std::shared_ptr<void> service_state;
+    if (registration.setup) {
+      auto started = registration.setup(state->context.config().plugin_settings(registration.name));
+      if (!started) {
+        return std::unexpected(ShellError{
+            ShellError::Kind::kPluginSettings,
+            "invalid settings for service \"" + registration.name + "\": " + started.error()});
+      }
+      service_state = *std::move(started);
+    }
+    state->services.push_back(RunningService{std::move(registration), std::move(service_state)});
+  }
+  return Application(std::move(state));
+}
+
+}  // namespace zarvo::shell

@@ -1,0 +1,74 @@
+#include "shell/gtk/backend.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
+#include "shell/fatal.h"
+#include "shell/platform.h"
+
+namespace zarvo::shell::platform {
+namespace {
+
+gboolean run_posted(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_posted(gpointer data) {
+  delete static_cast<std::function<void()>*>(data);
+}
+
+gtk::Backend g_backend;
+
+}  // namespace
+
+void post_to_main(std::function<void()> work) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, new std::function<void()>(std::move(work)),
+                  &delete_posted);
+}
+
+void prepare_for_exit(AppState&) {
+  // The engine writes cookies as they change; a round trip through the main loop lets every
+  // change that was already queued reach it first.
+  std::promise<void> done;
+  auto finished = done.get_future();
+  post_to_main([&done] { done.set_value(); });
+  finished.wait();
+}
+
+void request_exit(int code) {
+  post_to_main([code] {
+    g_backend.exit_code = code;
+    gtk_main_quit();
+  });
+}
+
+void run(std::shared_ptr<AppState> state, Application& app) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    fatal("failed to set up the application: the window system cannot be opened (no display)");
+  }
+  state->backend = &g_backend;
+  for (const auto& entry : state->context.config().windows) {
+    if (!entry.create) {
+      continue;
+    }
+    if (auto created = gtk::create_window(*state, entry); !created) {
+      fatal("failed to set up the application: " + created.error().description);
+    }
+  }
+  if (state->setup_hook) {
+    if (auto hooked = state->setup_hook(app); !hooked) {
+      fatal("failed to set up the application: " + hooked.error());
+    }
+  }
+  gtk_main();
+  // The last window is gone. Work still under way (an update check, the deferred thread) is
+  // abandoned: the process ends without running static destructors under their feet.
+  std::fflush(nullptr);
+  std::_Exit(g_backend.exit_code);
+}
+
+}  // namespace zarvo::shell::platform

@@ -1,0 +1,146 @@
+#include "shell/local_content.h"
+
+#include <brotli/decode.h>
+
+#include <array>
+#include <memory>
+
+namespace zarvo::shell {
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// Length of the valid UTF-8 sequence at the start of s, or 0 if it is not one.
+std::size_t utf8_sequence_length(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const auto cont = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
+  const unsigned char c = b(0);
+  if (c < 0x80)
+    return 1;
+  if (c >= 0xC2 && c <= 0xDF)
+    return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(1) || !cont(2))
+      return 0;
+    if (c == 0xE0 && b(1) < 0xA0)
+      return 0;  // overlong
+    if (c == 0xED && b(1) > 0x9F)
+      return 0;  // surrogates
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3))
+      return 0;
+    if (c == 0xF0 && b(1) < 0x90)
+      return 0;  // overlong
+    if (c == 0xF4 && b(1) > 0x8F)
+      return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string percent_decode_lossy(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int hi = hex_value(text[i + 1]);
+      const int lo = hex_value(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        bytes.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    bytes.push_back(text[i]);
+  }
+  std::string out;
+  out.reserve(bytes.size());
+  std::string_view rest(bytes);
+  while (!rest.empty()) {
+    const std::size_t n = utf8_sequence_length(rest);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      rest.remove_prefix(1);
+    } else {
+      out.append(rest.substr(0, n));
+      rest.remove_prefix(n);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> brotli_decompress(std::span<const unsigned char> compressed) {
+  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+  if (!decoder) {
+    return std::nullopt;
+  }
+  std::string out;
+  const std::uint8_t* next_in = compressed.data();
+  std::size_t avail_in = compressed.size();
+  std::array<std::uint8_t, 4096> buffer{};
+  for (;;) {
+    std::uint8_t* next_out = buffer.data();
+    std::size_t avail_out = buffer.size();
+    const auto result = BrotliDecoderDecompressStream(decoder.get(), &avail_in, &next_in,
+                                                      &avail_out, &next_out, nullptr);
+    out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - avail_out);
+    if (result == BROTLI_DECODER_RESULT_SUCCESS) {
+      return out;
+    }
+    if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+      return std::nullopt;  // an error, or input that ends too early
+    }
+  }
+}
+
+const LocalPage* LocalPageSet::find(std::string_view key) const {
+  for (const auto& page : pages_) {
+    std::string_view path(page.path);
+    if (path.starts_with('/')) {
+      path.remove_prefix(1);
+    }
+    if (path == key) {
+      return &page;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<LocalFile> LocalPageSet::lookup(std::string_view request_path) const {
+  if (request_path.ends_with('/')) {
+    request_path.remove_suffix(1);
+  }
+  std::string path = percent_decode_lossy(request_path);
+  if (path.starts_with('/')) {
+    path.erase(0, 1);
+  }
+  if (path.empty()) {
+    path = "index.html";
+  }
+  for (const std::string& candidate :
+       {path, path + ".html", path + "/index.html", std::string("index.html")}) {
+    if (const LocalPage* page = find(candidate)) {
+      auto bytes = brotli_decompress(page->brotli);
+      if (!bytes) {
+        return std::nullopt;
+      }
+      return LocalFile{*std::move(bytes), page->content_type};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace zarvo::shell

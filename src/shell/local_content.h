@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarvo::shell {
+
+// The local content origin. On Linux it is a custom URI scheme of the web context, registered as
+// secure; Windows serves the same pages on http://zarvo.localhost.
+inline constexpr std::string_view kLocalScheme = "zarvo";
+inline constexpr std::string_view kLocalHost = "localhost";
+inline constexpr std::string_view kLocalOrigin = "zarvo://localhost";
+
+// One compiled-in file, stored brotli-compressed.
+struct LocalPage {
+  std::string path;  // with a leading "/", e.g. "/index.html"
+  std::span<const unsigned char> brotli;
+  std::string content_type;
+};
+
+struct LocalFile {
+  std::string bytes;
+  std::string content_type;
+};
+
+// The compiled-in pages, keyed by path.
+class LocalPageSet {
+ public:
+  LocalPageSet() = default;
+  explicit LocalPageSet(std::vector<LocalPage> pages) : pages_(std::move(pages)) {}
+
+  // Looks up a request path on the local origin: strips one trailing and one leading "/",
+  // percent-decodes, then tries the path, path + ".html", path + "/index.html" and
+  // "index.html". None when nothing matches or a file does not decompress.
+  std::optional<LocalFile> lookup(std::string_view request_path) const;
+
+  const std::vector<LocalPage>& pages() const { return pages_; }
+
+ private:
+  const LocalPage* find(std::string_view key) const;
+  std::vector<LocalPage> pages_;
+};
+
+// Percent-decodes text; byte sequences that are not UTF-8 become U+FFFD.
+std::string percent_decode_lossy(std::string_view text);
+
+// Decompresses a brotli stream; none when it is not valid brotli.
+std::optional<std::string> brotli_decompress(std::span<const unsigned char> compressed);
+
+// The page set this program was built with.
+LocalPageSet compiled_pages();
+
+}  // namespace zarvo::shell

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+namespace zarvo::shell {
+
+// Hands a task to the asynchronous task runtime without waiting for it. The runtime, a small
+// pool of worker threads, is created on first use. Tasks still running when the process exits
+// are abandoned.
+void spawn_task(std::function<void()> task);
+
+}  // namespace zarvo::shell
