@@ -27,7 +27,7 @@ constexpr double kGlyphLeftT = 5.0;
 constexpr double kGlyphLeftV = 17.0;
 
 constexpr double kRingX = 25.0, kRingY = 7.0;
-constexpr double kRingOuter = 4.6, kRingInner = 3.4, kDot = 2.0;
+constexpr double kRingOuter = 4.8, kRingInner = 3.0, kDot = 1.9;
 
 bool inside_rounded_square(double x, double y) {
   const double cx = std::clamp(x, kCornerRadius, kSize - kCornerRadius);

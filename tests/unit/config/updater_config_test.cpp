@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "config/updater_config.h"
+
+namespace zarvo::config {
+namespace {
+
+using nlohmann::json;
+
+std::expected<UpdaterConfig, std::string> read(const char* text) {
+  return updater_config_from_json(json::parse(text));
+}
+
+TEST(UpdaterConfig, AbsentWindowsMeansPassiveWithoutArguments) {
+  auto cfg = read(R"({"endpoints": ["https://h/u"], "pubkey": "K"})");
+  ASSERT_TRUE(cfg.has_value()) << cfg.error();
+  EXPECT_EQ(cfg->windows.installMode, InstallMode::kPassive);
+  EXPECT_TRUE(cfg->windows.installerArgs.empty());
+  ASSERT_EQ(cfg->endpoints.size(), 1u);
+  EXPECT_EQ(cfg->endpoints[0].host(), "h");
+  EXPECT_FALSE(cfg->dangerousAcceptInvalidCerts);
+}
+
+TEST(UpdaterConfig, ReadsInstallModesAndArguments) {
+  struct Case {
+    const char* mode;
+    InstallMode expected;
+  };
+  for (const Case& c : {Case{"basicUi", InstallMode::kBasicUi}, Case{"quiet", InstallMode::kQuiet},
+                        Case{"passive", InstallMode::kPassive}}) {
+    json v = {{"pubkey", "K"}, {"windows", {{"installMode", c.mode}, {"installerArgs", {"/D=x"}}}}};
+    auto cfg = updater_config_from_json(v);
+    ASSERT_TRUE(cfg.has_value()) << cfg.error();
+    EXPECT_EQ(cfg->windows.installMode, c.expected) << c.mode;
+    EXPECT_EQ(cfg->windows.installerArgs, std::vector<std::string>{"/D=x"});
+  }
+  EXPECT_FALSE(read(R"({"pubkey": "K", "windows": {"installMode": "loud"}})").has_value());
+}
+
+TEST(UpdaterConfig, DangerousSwitchesInBothSpellings) {
+  struct Case {
+    const char* json;
+    bool insecure, certs, hostnames;
+  };
+  for (const Case& c : {
+           Case{R"({"pubkey":"K","dangerousInsecureTransportProtocol":true})", true, false, false},
+           Case{R"({"pubkey":"K","dangerous-insecure-transport-protocol":true})", true, false,
+                false},
+           Case{R"({"pubkey":"K","dangerousAcceptInvalidCerts":true})", false, true, false},
+           Case{R"({"pubkey":"K","dangerous-accept-invalid-certs":true})", false, true, false},
+           Case{R"({"pubkey":"K","dangerousAcceptInvalidHostnames":true})", false, false, true},
+           Case{R"({"pubkey":"K","dangerous-accept-invalid-hostnames":true})", false, false, true},
+       }) {
+    auto cfg = read(c.json);
+    ASSERT_TRUE(cfg.has_value()) << c.json;
+    EXPECT_EQ(cfg->dangerousInsecureTransportProtocol, c.insecure) << c.json;
+    EXPECT_EQ(cfg->dangerousAcceptInvalidCerts, c.certs) << c.json;
+    EXPECT_EQ(cfg->dangerousAcceptInvalidHostnames, c.hostnames) << c.json;
+  }
+}
+
+TEST(UpdaterConfig, UnknownKeysAreSkipped) {
+  auto cfg = read(R"({"pubkey": "K", "somethingElse": [1, 2], "Pubkey": 3})");
+  ASSERT_TRUE(cfg.has_value()) << cfg.error();
+  EXPECT_EQ(cfg->pubkey, "K");
+}
+
+TEST(UpdaterConfig, PlainHttpEndpointIsRefusedUnlessAllowed) {
+  auto refused = read(R"({"endpoints": ["https://a/x", "http://b/y"], "pubkey": "K"})");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), kInsecureEndpointText);
+
+  auto allowed = read(
+      R"({"endpoints": ["http://b/y"], "pubkey": "K", "dangerous-insecure-transport-protocol": true})");
+  ASSERT_TRUE(allowed.has_value()) << allowed.error();
+  EXPECT_EQ(allowed->endpoints[0].scheme(), "http");
+}
+
+TEST(UpdaterConfig, MalformedValuesAreErrors) {
+  for (const char* text : {R"({"endpoints": ["https://a/x"]})", R"({"pubkey": 5})",
+                           R"({"pubkey": "K", "endpoints": "https://a"})",
+                           R"({"pubkey": "K", "endpoints": ["not a url"]})",
+                           R"({"pubkey": "K", "dangerousAcceptInvalidCerts": "yes"})", "[]"}) {
+    EXPECT_FALSE(read(text).has_value()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace zarvo::config
