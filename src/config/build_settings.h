@@ -6,14 +6,14 @@ namespace zarvo::config {
 
 // The values a build bakes in (see cmake/BuildSettings.cmake).
 struct BuildSettings {
-  std::string_view service_host;  // host or host:port
-  std::string_view maker_domain;  // e.g. "zarvo.tv"
-  std::string_view maker_name;
-  std::string_view updater_pubkey;  // base64 of the minisign public key file
-  std::string_view update_target;   // "windows", "linux", "macos"
-  std::string_view update_arch;     // "x86_64", ...
-  std::string_view package_kind;    // "deb", "rpm", "appimage", "msi", "nsis" or "none"
-  std::string_view extra_ca_pem;    // empty in release builds
+  std::string_view service_host = {};  // host or host:port
+  std::string_view maker_domain = {};  // e.g. "zarvo.tv"
+  std::string_view maker_name = {};
+  std::string_view updater_pubkey = {};  // base64 of the minisign public key file
+  std::string_view update_target = {};   // "windows", "linux", "macos"
+  std::string_view update_arch = {};     // "x86_64", ...
+  std::string_view package_kind = {};    // "deb", "rpm", "appimage", "msi", "nsis" or "none"
+  std::string_view extra_ca_pem = {};    // empty in release builds
 };
 
 // The settings of the build this program was linked with.
