@@ -1,0 +1,216 @@
+// The real client in a real X session, against a test service on loopback.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "harness.h"
+
+namespace zarvo::testing {
+namespace {
+
+constexpr std::string_view kTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
+constexpr const char* kPageColour = "203040";
+
+// The start page: paints #203040, reports what it sees, and optionally closes itself.
+std::string start_page(bool close_itself) {
+  return std::string(R"js(<!doctype html><meta charset="utf-8"><title>start</title>
+<body style="margin:0;background:#)js") +
+         kPageColour + R"js(">
+<audio id="a" src="/clip.wav" autoplay></audio>
+<script>
+const report = (k, v) => fetch("/report?" + k + "=" + encodeURIComponent(v));
+report("scheme", matchMedia("(prefers-color-scheme: dark)").matches ? "dark" : "light");
+report("cookie", document.cookie);
+const a = document.getElementById("a");
+a.addEventListener("playing", () => report("media", "playing"));
+a.play().then(() => report("play", "resolved"), (e) => report("play", e.name));
+requestAnimationFrame(() => requestAnimationFrame(() => report("painted", "yes")));
+)js" +
+         (close_itself
+              ? "setTimeout(() => report('closing', 'yes').then(() => window.close()), 500);\n"
+              : "") +
+         "</script>";
+}
+
+// One second of silence as 8-bit WAV.
+std::string silent_wav() {
+  const std::uint32_t n = 8000;
+  std::string w = "RIFF";
+  auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      w.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  auto put16 = [&](std::uint16_t v) {
+    w.push_back(static_cast<char>(v & 0xff));
+    w.push_back(static_cast<char>(v >> 8));
+  };
+  put32(36 + n);
+  w += "WAVEfmt ";
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(8000);
+  put32(8000);
+  put16(1);
+  put16(8);
+  w += "data";
+  put32(n);
+  w.append(n, static_cast<char>(0x80));
+  return w;
+}
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service_.server().Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+      if (page_delay_ > 0ms)
+        std::this_thread::sleep_for(page_delay_);
+      if (!req.has_header("Cookie")) {
+        res.set_header("Set-Cookie",
+                       "zarvo_login=session-42; Path=/; Max-Age=86400; Secure; SameSite=Lax");
+      }
+      res.set_content(start_page(close_itself_), "text/html");
+    });
+    service_.server().Get("/clip.wav", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(silent_wav(), "audio/wav");
+    });
+    service_.server().Get("/report", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("", "text/plain");
+    });
+    service_.start();
+  }
+
+  std::optional<std::string> reported(const std::string& key, std::chrono::milliseconds wait) {
+    std::optional<std::string> value;
+    eventually(
+        [&] {
+          for (const auto& r : service_.requests_to("/report")) {
+            if (r.query.starts_with(key + "="))
+              value = r.query.substr(key.size() + 1);
+          }
+          return value.has_value();
+        },
+        wait);
+    return value;
+  }
+
+  ClientProcess start_client() { return ClientProcess(MIRV_E2E, home_.path()); }
+
+  TestService service_{E2E_PORT};
+  TempHome home_;
+  std::chrono::milliseconds page_delay_{0};
+  bool close_itself_ = false;
+};
+
+TEST_F(ClientTest, WindowIsCentredTitledAndDarkBeforeThePagePaints) {
+  page_delay_ = 4000ms;
+  auto client = start_client();
+  auto window = wait_for_window(kTitle, 10s);
+  ASSERT_TRUE(window.has_value()) << client.stderr_text();
+  EXPECT_EQ(run("xdotool getwindowname " + *window), kTitle);
+
+  const Geometry g = window_geometry(*window);
+  EXPECT_EQ(g.width, 1280);
+  EXPECT_EQ(g.height, 800);
+  const Geometry screen = screen_geometry();
+  EXPECT_NEAR(g.x + g.width / 2, screen.width / 2, 4);
+  // The window manager's title bar sits above the inner area and shifts it down.
+  EXPECT_NEAR(g.y + g.height / 2, screen.height / 2, 50);
+
+  // The page is still on its way: the client area shows the configured background.
+  ASSERT_TRUE(service_.requests_to("/report").empty());
+  EXPECT_EQ(screen_pixel(g.x + g.width / 2, g.y + g.height / 2), "0a0a0f");
+  EXPECT_EQ(screen_pixel(g.x + 5, g.y + 5), "0a0a0f");
+  EXPECT_EQ(screen_pixel(g.x + g.width - 5, g.y + g.height / 2), "0a0a0f");
+
+  // Once painted, the same pixel shows the page.
+  ASSERT_TRUE(reported("painted", 15s).has_value());
+  EXPECT_TRUE(eventually(
+      [&] { return screen_pixel(g.x + g.width / 2, g.y + g.height / 2) == kPageColour; }, 5s))
+      << screen_pixel(g.x + g.width / 2, g.y + g.height / 2);
+  close_window(kTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
+TEST_F(ClientTest, InnerSizeStopsAtTheMinimumButHasNoMaximum) {
+  auto client = start_client();
+  auto window = wait_for_window(kTitle, 10s);
+  ASSERT_TRUE(window.has_value()) << client.stderr_text();
+  run("xdotool windowsize " + *window + " 100 100");
+  EXPECT_TRUE(eventually(
+      [&] {
+        const Geometry g = window_geometry(*window);
+        return g.width == 360 && g.height == 480;
+      },
+      5s))
+      << window_geometry(*window).width << "x" << window_geometry(*window).height;
+  run("xdotool windowsize " + *window + " 1500 950");
+  EXPECT_TRUE(eventually(
+      [&] {
+        const Geometry g = window_geometry(*window);
+        return g.width == 1500 && g.height == 950;
+      },
+      5s));
+  close_window(kTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
+TEST_F(ClientTest, PageSeesDarkSchemeAndMediaPlaysWithoutAGesture) {
+  auto client = start_client();
+  EXPECT_EQ(reported("scheme", 15s), "dark");
+  EXPECT_EQ(reported("play", 15s), "resolved");
+  EXPECT_EQ(reported("media", 15s), "playing");
+  close_window(kTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
+TEST_F(ClientTest, ProfileFolderIsCreatedAndTheLoginSurvivesARestart) {
+  const auto data = home_.path() / ".local/share/tv.zarvo.mirv";
+  ASSERT_FALSE(std::filesystem::exists(data));
+  {
+    auto first = start_client();
+    ASSERT_EQ(reported("cookie", 15s), "zarvo_login=session-42");
+    struct stat st {};
+    ASSERT_EQ(::stat(data.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700);
+    close_window(kTitle);
+    ASSERT_EQ(first.wait_exit(10s), 0);
+  }
+  const auto before = service_.requests_at("/").size();
+  auto second = start_client();
+  ASSERT_TRUE(eventually([&] { return service_.requests_at("/").size() > before; }, 15s));
+  // The restarted client sends the cookie with its very first request.
+  const SeenRequest again = service_.requests_at("/").at(before);
+  auto cookie = again.headers.find("Cookie");
+  ASSERT_NE(cookie, again.headers.end());
+  EXPECT_EQ(cookie->second, "zarvo_login=session-42");
+  close_window(kTitle);
+  EXPECT_EQ(second.wait_exit(10s), 0);
+}
+
+TEST_F(ClientTest, WindowCloseFromThePageLeavesTheDarkWindow) {
+  close_itself_ = true;
+  auto client = start_client();
+  auto window = wait_for_window(kTitle, 10s);
+  ASSERT_TRUE(window.has_value());
+  ASSERT_TRUE(reported("closing", 15s).has_value());
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(client.running());
+  const Geometry g = window_geometry(*window);
+  EXPECT_EQ(screen_pixel(g.x + g.width / 2, g.y + g.height / 2), "0a0a0f");
+  close_window(kTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
+TEST_F(ClientTest, ClosingBeforeTheUpdateCheckEndsWithZeroAndNoCheck) {
+  auto client = start_client();
+  ASSERT_TRUE(wait_for_window(kTitle, 10s).has_value());
+  ASSERT_TRUE(eventually([&] { return !service_.requests_at("/").empty(); }, 15s));
+  close_window(kTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+  EXPECT_TRUE(service_.requests_to("/api/").empty());
+}
+
+}  // namespace
+}  // namespace zarvo::testing
