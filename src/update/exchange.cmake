@@ -1,0 +1,12 @@
+# The manifest exchange: from the updater settings to a pending update.
+find_package(OpenSSL REQUIRED)
+
+add_library(zarvo_update_exchange STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/http_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reason_phrase.cpp
+)
+target_include_directories(zarvo_update_exchange PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(zarvo_update_exchange PUBLIC zarvo_config PkgConfig::CURL
+  PRIVATE OpenSSL::SSL OpenSSL::Crypto)
+
+target_link_libraries(zarvo_update INTERFACE zarvo_update_exchange)
