@@ -37,6 +37,9 @@ using ChunkCallback = std::function<bool(std::span<const std::byte>)>;
 // "error decoding response body" with or without " for url (...)".
 enum class BodyErrorForm { kWithUrl, kWithoutUrl };
 
+// The text of the error for a client that cannot be set up.
+inline constexpr std::string_view kBuilderErrorText = "builder error";
+
 // The product token every update request carries as its User-Agent.
 std::string_view user_agent();
 
