@@ -189,6 +189,9 @@ struct Hop {
   std::exception_ptr failure;
 
   void header_line(std::string_view line) {
+    if (head_done) {
+      return;  // trailers of a chunked body
+    }
     if (line.starts_with("HTTP/")) {  // a new answer (after an interim 1xx one)
       content_length.reset();
       location.reset();
