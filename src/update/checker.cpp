@@ -1,0 +1,176 @@
+#include "update/checker.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+#include "update/endpoint.h"
+#include "update/manifest.h"
+
+namespace zarvo::update {
+namespace {
+
+constexpr std::string_view kAcceptJson = "application/json";
+
+// ["a", "b"]
+std::string quoted_list(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    out += (i == 0 ? "\"" : ", \"") + items[i] + "\"";
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+std::expected<UpdateChecker, UpdateError> UpdateChecker::create(const config::UpdaterConfig& config,
+                                                                const config::PackageInfo& package,
+                                                                CheckerEnvironment environment) {
+  if (config.endpoints.empty()) {
+    return std::unexpected(UpdateError::no_endpoints());
+  }
+  if (!environment.process.executable) {
+    return std::unexpected(
+        UpdateError(UpdateError::Kind::kIo, environment.process.executable.error()));
+  }
+  const std::filesystem::path& executable = *environment.process.executable;
+  // A bare name or the root folder has no parent to put the package beside.
+  if (!executable.has_relative_path() || executable.parent_path().empty()) {
+    return std::unexpected(UpdateError::extract_path());
+  }
+  auto current = Version::parse(package.version);
+  if (!current) {
+    return std::unexpected(
+        UpdateError(UpdateError::Kind::kManifest, "invalid package version: " + current.error()));
+  }
+
+  UpdateChecker c;
+  c.endpoints_ = config.endpoints;
+  c.current_version_ = *std::move(current);
+  c.product_name_ = package.name;
+  c.http_options_ = HttpClientOptions{
+      .accept_invalid_certs = config.dangerousAcceptInvalidCerts,
+      .accept_invalid_hostnames = config.dangerousAcceptInvalidHostnames,
+      .extra_ca_pem = std::move(environment.extra_ca_pem),
+  };
+  c.pubkey_ = config.pubkey;
+  c.windows_ = config.windows;
+  c.build_ = std::move(environment.build);
+  c.program_arguments_ = std::move(environment.process.arguments);
+  c.pre_exit_hook_ = std::move(environment.pre_exit_hook);
+  c.executable_ = executable;
+  c.extract_folder_ = executable.parent_path();
+  return c;
+}
+
+std::expected<std::optional<PendingUpdate>, UpdateError> UpdateChecker::check() const {
+  std::optional<UpdateError> latest_error;
+  std::optional<UpdateManifest> manifest;
+  const std::string current_text = current_version_.to_string();
+
+  for (const config::Url& endpoint : endpoints_) {
+    auto url = fill_endpoint(endpoint, current_text, build_);
+    if (!url) {
+      return std::unexpected(url.error());
+    }
+    long status = 0;
+    std::string body;
+    const auto wants_body = [](long s) { return s >= 200 && s <= 299 && s != 204; };
+    auto head = http_get(
+        url->str(), kAcceptJson, http_options_,
+        [&](const HttpResponseHead& h) {
+          status = h.status;
+          return wants_body(h.status);
+        },
+        [&](std::span<const std::byte> chunk) {
+          body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+          return true;
+        });
+    if (!head) {
+      // The builder error and a body that could not be read end the check; a request that got
+      // no answer leaves the next endpoint to try.
+      if (status != 0 || head.error().message() == kBuilderErrorText) {
+        return std::unexpected(head.error());
+      }
+      latest_error = head.error();
+      continue;
+    }
+    if (status == 204) {
+      return std::nullopt;
+    }
+    if (!wants_body(status)) {
+      continue;
+    }
+    const auto json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) {
+      return std::unexpected(UpdateError(
+          UpdateError::Kind::kHttp, "error decoding response body for url (" + url->str() + ")"));
+    }
+    auto read = read_manifest(json);
+    if (!read) {
+      latest_error = read.error();
+      continue;
+    }
+    latest_error.reset();
+    manifest = *std::move(read);
+    break;
+  }
+
+  if (latest_error) {
+    return std::unexpected(*latest_error);
+  }
+  if (!manifest) {
+    return std::unexpected(UpdateError::no_manifest());
+  }
+  if (!(manifest->version > current_version_)) {
+    return std::nullopt;
+  }
+  auto update = pending_update(*std::move(manifest));
+  if (!update) {
+    return std::unexpected(update.error());
+  }
+  return *std::move(update);
+}
+
+std::expected<PendingUpdate, UpdateError> UpdateChecker::pending_update(
+    UpdateManifest manifest) const {
+  std::optional<config::Url> download_url;
+  std::string signature;
+  if (manifest.platforms) {
+    const std::vector<std::string> keys = build_.platform_keys();
+    for (const auto& key : keys) {
+      if (const auto it = manifest.platforms->find(key); it != manifest.platforms->end()) {
+        download_url = it->second.url;
+        signature = it->second.signature;
+        break;
+      }
+    }
+    if (!download_url) {
+      return std::unexpected(UpdateError(UpdateError::Kind::kFallbackPlatforms,
+                                         "None of the fallback platforms `" + quoted_list(keys) +
+                                             "` were found in the response `platforms` object"));
+    }
+  } else {
+    // The reader guarantees both in the dynamic form.
+    download_url = manifest.url;
+    signature = manifest.signature.value_or("");
+  }
+
+  return PendingUpdate{
+      .version = manifest.version.to_string(),
+      .current_version = current_version_.to_string(),
+      .date = manifest.pub_date,
+      .notes = std::move(manifest.notes),
+      .download_url = *std::move(download_url),
+      .signature = std::move(signature),
+      .product_name = product_name_,
+      .http_options = http_options_,
+      .pubkey = pubkey_,
+      .install_mode = windows_.installMode,
+      .installer_args = windows_.installerArgs,
+      .program_arguments = program_arguments_,
+      .pre_exit_hook = pre_exit_hook_,
+  };
+}
+
+}  // namespace zarvo::update
