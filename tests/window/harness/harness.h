@@ -3,7 +3,6 @@
 // Helpers for tests that run the real client in a real X session (Xvfb with a window manager):
 // an HTTPS service on loopback, the client process, and the X tools that look at its window.
 
-#define CPPHTTPLIB_OPENSSL_SUPPORT
 #include <httplib.h>
 #include <sys/types.h>
 
