@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/updater_config.h"
+#include "config/url.h"
+#include "update/http_client.h"
+#include "update/rfc3339.h"
+
+namespace zarvo::update {
+
+// Asks the window shell to release its resources as before a normal exit.
+using PreExitHook = std::function<void()>;
+
+// A newer version the endpoint offered, with everything the download and installation need.
+struct PendingUpdate {
+  std::string version;          // canonical text of the offered version, e.g. "1.15.0"
+  std::string current_version;  // the running version, e.g. "1.14.0"
+  std::optional<DateTime> date;
+  std::optional<std::string> notes;
+  config::Url download_url;
+  std::string signature;  // the text of the package's signature file
+  std::string product_name;
+  // The transport settings of the check, reused for the download: both certificate switches and
+  // the extra CA of demo and test builds.
+  HttpClientOptions http_options;
+  std::string pubkey;
+  config::InstallMode install_mode = config::InstallMode::kPassive;
+  std::vector<std::string> installer_args;
+  std::vector<std::string> program_arguments;  // the program path first
+  PreExitHook pre_exit_hook;
+};
+
+}  // namespace zarvo::update
