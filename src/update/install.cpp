@@ -23,7 +23,7 @@ std::optional<std::string_view> system_root() {
 
 }  // namespace
 
-UpdateError install(std::span<const std::byte> package, const InstallRequest& request) {
+UpdateError install(std::span<const std::byte> package, const PendingUpdate& update) {
   auto kind = recognise_package(package);
   if (!kind) {
     return kind.error();
@@ -34,10 +34,10 @@ UpdateError install(std::span<const std::byte> package, const InstallRequest& re
     return prepared.error();
   }
   const InstallerLaunch launch =
-      installer_launch(*prepared, request.install_mode, request.program_arguments,
-                       request.installer_arguments, system_root());
-  if (request.pre_exit_hook) {
-    request.pre_exit_hook();
+      installer_launch(*prepared, update.install_mode, update.program_arguments,
+                       update.installer_args, system_root());
+  if (update.pre_exit_hook) {
+    update.pre_exit_hook();
   }
   if (auto started = launch_installer(launch); !started) {
     return started.error();

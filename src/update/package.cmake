@@ -2,6 +2,7 @@
 add_library(zarvo_update_package STATIC
   ${CMAKE_CURRENT_LIST_DIR}/base64.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/download.cpp
   ${CMAKE_CURRENT_LIST_DIR}/install.cpp
   ${CMAKE_CURRENT_LIST_DIR}/minisign.cpp
   ${CMAKE_CURRENT_LIST_DIR}/package_kind.cpp
@@ -19,6 +20,6 @@ else()
 endif()
 target_include_directories(zarvo_update_package PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(zarvo_update_package
-  PUBLIC zarvo_config
+  PUBLIC zarvo_config zarvo_update_exchange
   PRIVATE zarvo_shell_core PkgConfig::SODIUM PkgConfig::LIBZIP)
 target_link_libraries(zarvo_update INTERFACE zarvo_update_package)
