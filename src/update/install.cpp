@@ -29,7 +29,7 @@ UpdateError install(std::span<const std::byte> package, const PendingUpdate& upd
     return kind.error();
   }
   auto prepared =
-      prepare_package(package, *kind, temporary_folder(), request.product_name, request.version);
+      prepare_package(package, *kind, temporary_folder(), update.product_name, update.version);
   if (!prepared) {
     return prepared.error();
   }
