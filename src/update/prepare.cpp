@@ -20,6 +20,11 @@ namespace fs = std::filesystem;
 constexpr int kFolderAttempts = 64;
 constexpr std::size_t kReadBlock = 64 * 1024;
 
+// Names inside archives and the product name are UTF-8 on every platform.
+fs::path utf8_path(std::string_view text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 std::string random_part() {
   constexpr std::string_view alphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -38,7 +43,7 @@ std::expected<fs::path, UpdateError> make_update_folder(const fs::path& temp_fol
   }
   const std::string stem = std::string(product_name) + "-" + std::string(version) + "-updater-";
   for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
-    fs::path folder = temp_folder / (stem + random_part());
+    fs::path folder = temp_folder / utf8_path(stem + random_part());
     auto created = create_private_folder(folder);
     if (!created) {
       return std::unexpected(created.error());
@@ -79,7 +84,7 @@ std::optional<fs::path> entry_path(std::string_view name) {
       return std::nullopt;
     }
     if (!part.empty() && part != ".") {
-      relative /= std::string(part);
+      relative /= utf8_path(part);
     }
   }
   return relative;
@@ -252,9 +257,10 @@ std::expected<InstallerPackage, UpdateError> prepare_package(std::span<const std
     return extract_zip(bytes, *folder);
   }
   const bool is_msi = kind == PackageKind::kMsi;
-  InstallerPackage package{is_msi ? InstallerKind::kMsi : InstallerKind::kNsis,
-                           *folder / (std::string(product_name) + "-" + std::string(version) +
-                                      "-installer" + (is_msi ? ".msi" : ".exe"))};
+  InstallerPackage package{
+      is_msi ? InstallerKind::kMsi : InstallerKind::kNsis,
+      *folder / utf8_path(std::string(product_name) + "-" + std::string(version) + "-installer" +
+                          (is_msi ? ".msi" : ".exe"))};
   if (auto written = write_file(package.path, bytes); !written) {
     return std::unexpected(written.error());
   }
