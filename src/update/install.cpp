@@ -1,0 +1,50 @@
+#include "update/install.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "update/command_line.h"
+#include "update/launch.h"
+#include "update/package_kind.h"
+#include "update/prepare.h"
+#include "update/private_files.h"
+
+namespace zarvo::update {
+namespace {
+
+std::optional<std::string_view> system_root() {
+  const char* value = std::getenv("SYSTEMROOT");
+  if (value == nullptr) {
+    return std::nullopt;
+  }
+  return std::string_view(value);
+}
+
+}  // namespace
+
+UpdateError install(std::span<const std::byte> package, const PendingUpdate& update) {
+  auto kind = recognise_package(package);
+  if (!kind) {
+    return kind.error();
+  }
+  auto prepared =
+      prepare_package(package, *kind, temporary_folder(), update.product_name, update.version);
+  if (!prepared) {
+    return prepared.error();
+  }
+  const InstallerLaunch launch =
+      installer_launch(*prepared, update.install_mode, update.program_arguments,
+                       update.installer_args, system_root());
+  if (update.pre_exit_hook) {
+    update.pre_exit_hook();
+  }
+  if (auto started = launch_installer(launch); !started) {
+    return started.error();
+  }
+  // The installer replaces this program's files, so nothing else may run: no destructors, no
+  // exit handlers.
+  std::_Exit(0);
+}
+
+}  // namespace zarvo::update

@@ -1,0 +1,255 @@
+#include "update/minisign.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/fatal.h"
+#include "update/base64.h"
+#include "update/package_errors.h"
+
+namespace zarvo::update {
+namespace {
+
+constexpr std::size_t kAlgorithmSize = 2;
+constexpr std::size_t kKeyIdSize = 8;
+constexpr std::size_t kPublicKeySize = crypto_sign_PUBLICKEYBYTES;
+constexpr std::size_t kSignatureSize = crypto_sign_BYTES;
+constexpr std::size_t kDigestSize = crypto_generichash_BYTES_MAX;
+constexpr std::string_view kTrustedCommentPrefix = "trusted comment: ";
+
+static_assert(kPublicKeySize == 32 && kSignatureSize == 64 && kDigestSize == 64);
+
+enum class Algorithm { kLegacy, kPrehashed };
+
+struct PublicKey {
+  std::array<unsigned char, kKeyIdSize> key_id{};
+  std::array<unsigned char, kPublicKeySize> key{};
+};
+
+struct Signature {
+  Algorithm algorithm = Algorithm::kLegacy;
+  std::array<unsigned char, kKeyIdSize> key_id{};
+  std::array<unsigned char, kSignatureSize> signature{};
+  std::string trusted_comment;
+  std::array<unsigned char, kSignatureSize> global_signature{};
+};
+
+void ensure_sodium() {
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) {
+    shell::fatal("libsodium could not be initialised");
+  }
+}
+
+// The quoted text is what the configuration or the manifest carried.
+UpdateError not_utf8(std::string_view base64_text, std::string_view expected_content) {
+  return {UpdateError::Kind::kSignatureText,
+          "The base64 text `" + std::string(base64_text) +
+              "` does not decode to UTF-8 text: the value must be the content of " +
+              std::string(expected_content) + ", as a string"};
+}
+
+bool is_utf8(std::span<const std::byte> bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  auto continuation = [&](std::size_t k) { return k < n && (at(k) & 0xC0) == 0x80; };
+  while (i < n) {
+    const unsigned char c = at(i);
+    if (c < 0x80) {
+      ++i;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      if (!continuation(i + 1)) {
+        return false;
+      }
+      i += 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      if (!continuation(i + 1) || !continuation(i + 2)) {
+        return false;
+      }
+      const unsigned char c1 = at(i + 1);
+      if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F)) {
+        return false;  // overlong form or a surrogate
+      }
+      i += 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) {
+        return false;
+      }
+      const unsigned char c1 = at(i + 1);
+      if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F)) {
+        return false;  // overlong form or past U+10FFFF
+      }
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The base64 layer around a minisign text, then the text itself.
+std::expected<std::string, UpdateError> decode_text(std::string_view base64_text,
+                                                    std::string_view expected_content) {
+  auto bytes = base64_decode(base64_text);
+  if (!bytes) {
+    return std::unexpected(bytes.error());
+  }
+  if (!is_utf8(*bytes)) {
+    return std::unexpected(not_utf8(base64_text, expected_content));
+  }
+  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+// The first `count` lines; a line ends with a line feed, and a carriage return before it is
+// dropped. A last line without its line feed still counts. Missing lines are absent.
+std::vector<std::string_view> first_lines(std::string_view text, std::size_t count) {
+  std::vector<std::string_view> lines;
+  while (lines.size() < count && !text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (end != std::string_view::npos && line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  }
+  return lines;
+}
+
+// Base64 inside a minisign text must decode to exactly `size` bytes.
+template <std::size_t size>
+std::optional<std::array<unsigned char, size>> decode_exact(std::string_view line) {
+  auto bytes = base64_decode(line);
+  if (!bytes || bytes->size() != size) {
+    return std::nullopt;
+  }
+  std::array<unsigned char, size> out{};
+  for (std::size_t i = 0; i < size; ++i) {
+    out[i] = static_cast<unsigned char>((*bytes)[i]);
+  }
+  return out;
+}
+
+std::optional<Algorithm> algorithm_of(unsigned char first, unsigned char second) {
+  if (first == 'E' && second == 'd') {
+    return Algorithm::kLegacy;
+  }
+  if (first == 'E' && second == 'D') {
+    return Algorithm::kPrehashed;
+  }
+  return std::nullopt;
+}
+
+std::expected<PublicKey, UpdateError> read_public_key(std::string_view base64_text) {
+  auto text = decode_text(base64_text, "the minisign public key file");
+  if (!text) {
+    return std::unexpected(text.error());
+  }
+  const auto lines = first_lines(*text, 2);
+  if (lines.size() < 2) {
+    return std::unexpected(invalid_minisign_encoding());
+  }
+  const auto raw = decode_exact<kAlgorithmSize + kKeyIdSize + kPublicKeySize>(lines[1]);
+  if (!raw) {
+    return std::unexpected(invalid_minisign_encoding());
+  }
+  if (!algorithm_of((*raw)[0], (*raw)[1])) {
+    return std::unexpected(unsupported_signature_algorithm());
+  }
+  PublicKey key;
+  std::copy_n(raw->begin() + kAlgorithmSize, kKeyIdSize, key.key_id.begin());
+  std::copy_n(raw->begin() + kAlgorithmSize + kKeyIdSize, kPublicKeySize, key.key.begin());
+  return key;
+}
+
+std::expected<Signature, UpdateError> read_signature(std::string_view base64_text) {
+  auto text = decode_text(base64_text, "the package's signature (.sig) file");
+  if (!text) {
+    return std::unexpected(text.error());
+  }
+  const auto lines = first_lines(*text, 4);
+  if (lines.size() < 4) {
+    return std::unexpected(invalid_minisign_encoding());
+  }
+  const auto raw = decode_exact<kAlgorithmSize + kKeyIdSize + kSignatureSize>(lines[1]);
+  if (!raw) {
+    return std::unexpected(invalid_minisign_encoding());
+  }
+  const auto algorithm = algorithm_of((*raw)[0], (*raw)[1]);
+  if (!algorithm) {
+    return std::unexpected(unsupported_signature_algorithm());
+  }
+  if (!lines[2].starts_with(kTrustedCommentPrefix)) {
+    return std::unexpected(invalid_minisign_encoding());
+  }
+  const auto global = decode_exact<kSignatureSize>(lines[3]);
+  if (!global) {
+    return std::unexpected(invalid_minisign_encoding());
+  }
+  Signature signature;
+  signature.algorithm = *algorithm;
+  std::copy_n(raw->begin() + kAlgorithmSize, kKeyIdSize, signature.key_id.begin());
+  std::copy_n(raw->begin() + kAlgorithmSize + kKeyIdSize, kSignatureSize,
+              signature.signature.begin());
+  signature.trusted_comment = std::string(lines[2].substr(kTrustedCommentPrefix.size()));
+  signature.global_signature = *global;
+  return signature;
+}
+
+std::array<unsigned char, kDigestSize> blake2b_512(std::span<const std::byte> bytes) {
+  std::array<unsigned char, kDigestSize> digest{};
+  crypto_generichash(digest.data(), digest.size(),
+                     reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
+                     0);
+  return digest;
+}
+
+}  // namespace
+
+std::expected<void, UpdateError> verify_package(std::span<const std::byte> package,
+                                                std::string_view signature,
+                                                std::string_view public_key) {
+  ensure_sodium();
+  auto key = read_public_key(public_key);
+  if (!key) {
+    return std::unexpected(key.error());
+  }
+  auto sig = read_signature(signature);
+  if (!sig) {
+    return std::unexpected(sig.error());
+  }
+  if (sig->key_id != key->key_id) {
+    return std::unexpected(different_signing_key());
+  }
+
+  const auto* bytes = reinterpret_cast<const unsigned char*>(package.data());
+  int verified = -1;
+  if (sig->algorithm == Algorithm::kPrehashed) {
+    const auto digest = blake2b_512(package);
+    verified = crypto_sign_verify_detached(sig->signature.data(), digest.data(), digest.size(),
+                                           key->key.data());
+  } else {
+    verified =
+        crypto_sign_verify_detached(sig->signature.data(), bytes, package.size(), key->key.data());
+  }
+  if (verified != 0) {
+    return std::unexpected(signature_mismatch());
+  }
+
+  std::vector<unsigned char> global_message(sig->signature.begin(), sig->signature.end());
+  global_message.insert(global_message.end(), sig->trusted_comment.begin(),
+                        sig->trusted_comment.end());
+  if (crypto_sign_verify_detached(sig->global_signature.data(), global_message.data(),
+                                  global_message.size(), key->key.data()) != 0) {
+    return std::unexpected(signature_mismatch());
+  }
+  return {};
+}
+
+}  // namespace zarvo::update

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <span>
+
+#include "update/update_error.h"
+
+namespace zarvo::update {
+
+enum class PackageKind { kZip, kNsis, kMsi };
+
+// Tells the package kind by its first bytes: a zip archive, a Windows executable (taken as an
+// NSIS installer) or a Windows Installer package; anything else is refused.
+[[nodiscard]] std::expected<PackageKind, UpdateError> recognise_package(
+    std::span<const std::byte> bytes);
+
+}  // namespace zarvo::update

@@ -1,0 +1,270 @@
+#include "update/prepare.h"
+
+#include <sodium.h>
+#include <zip.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "update/package_errors.h"
+#include "update/private_files.h"
+
+namespace zarvo::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFolderAttempts = 64;
+constexpr std::size_t kReadBlock = 64 * 1024;
+
+// Names inside archives and the product name are UTF-8 on every platform.
+fs::path utf8_path(std::string_view text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string random_part() {
+  constexpr std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string part(6, '\0');
+  for (char& c : part) {
+    c = alphabet[randombytes_uniform(static_cast<std::uint32_t>(alphabet.size()))];
+  }
+  return part;
+}
+
+std::expected<fs::path, UpdateError> make_update_folder(const fs::path& temp_folder,
+                                                        std::string_view product_name,
+                                                        std::string_view version) {
+  if (sodium_init() < 0) {
+    return std::unexpected(io_error("no source of random numbers"));
+  }
+  const std::string stem = std::string(product_name) + "-" + std::string(version) + "-updater-";
+  for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
+    fs::path folder = temp_folder / utf8_path(stem + random_part());
+    auto created = create_private_folder(folder);
+    if (!created) {
+      return std::unexpected(created.error());
+    }
+    if (*created == FolderCreation::kCreated) {
+      return folder;
+    }
+  }
+  return std::unexpected(io_error("no free name for the update folder in " + temp_folder.string()));
+}
+
+std::expected<void, UpdateError> write_file(const fs::path& path,
+                                            std::span<const std::byte> bytes) {
+  auto file = NewFile::create(path);
+  if (!file) {
+    return std::unexpected(file.error());
+  }
+  if (auto written = file->write(bytes); !written) {
+    return written;
+  }
+  return file->close();
+}
+
+// Entry names are relative paths with "/" between parts. Anything that could name a place
+// outside the folder on either platform is refused: absolute names, "..", backslashes, and
+// drive or stream names (":"). Empty and "." parts are dropped.
+std::optional<fs::path> entry_path(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos ||
+      name.find(':') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  fs::path relative;
+  while (!name.empty()) {
+    const std::size_t end = name.find('/');
+    const std::string_view part = name.substr(0, end);
+    name = end == std::string_view::npos ? std::string_view{} : name.substr(end + 1);
+    if (part == "..") {
+      return std::nullopt;
+    }
+    if (!part.empty() && part != ".") {
+      relative /= utf8_path(part);
+    }
+  }
+  return relative;
+}
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct EntryCloser {
+  void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+struct PlannedEntry {
+  zip_uint64_t index = 0;
+  fs::path relative;
+  bool is_folder = false;
+};
+
+std::expected<Archive, UpdateError> open_archive(std::span<const std::byte> bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (source == nullptr) {
+    auto failure = invalid_archive(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return std::unexpected(failure);
+  }
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (archive == nullptr) {
+    zip_source_free(source);
+    auto failure = invalid_archive(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return std::unexpected(failure);
+  }
+  zip_error_fini(&error);
+  return Archive(archive);
+}
+
+// Every entry is checked before anything is written, so a refused archive leaves only the empty
+// folder behind.
+std::expected<std::vector<PlannedEntry>, UpdateError> plan_extraction(zip_t* archive) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0) {
+    return std::unexpected(invalid_archive(zip_strerror(archive)));
+  }
+  std::vector<PlannedEntry> plan;
+  for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0) {
+      return std::unexpected(invalid_archive(zip_strerror(archive)));
+    }
+    const std::string_view name = stat.name;
+    auto relative = entry_path(name);
+    if (!relative) {
+      return std::unexpected(
+          invalid_archive("the entry \"" + std::string(name) + "\" leads outside the folder"));
+    }
+    const bool is_folder = name.ends_with('/');
+    if (!is_folder && stat.comp_method != ZIP_CM_STORE) {
+      return std::unexpected(unsupported_archive("Compression method not supported"));
+    }
+    if (!is_folder && stat.encryption_method != ZIP_EM_NONE) {
+      return std::unexpected(unsupported_archive("Encryption method not supported"));
+    }
+    if (!relative->empty()) {
+      plan.push_back({index, std::move(*relative), is_folder});
+    }
+  }
+  return plan;
+}
+
+std::expected<void, UpdateError> make_folders(const fs::path& folder, const fs::path& relative) {
+  fs::path current = folder;
+  for (const auto& part : relative) {
+    current /= part;
+    auto created = create_private_folder(current);
+    if (!created) {
+      return std::unexpected(created.error());
+    }
+    std::error_code error;
+    if (*created == FolderCreation::kNameTaken &&
+        !fs::is_directory(fs::symlink_status(current, error))) {
+      return std::unexpected(
+          invalid_archive("the entry \"" + relative.generic_string() + "\" clashes with a file"));
+    }
+  }
+  return {};
+}
+
+std::expected<void, UpdateError> extract_entry(zip_t* archive, const PlannedEntry& entry,
+                                               const fs::path& folder) {
+  if (entry.is_folder) {
+    return make_folders(folder, entry.relative);
+  }
+  if (auto parents = make_folders(folder, entry.relative.parent_path()); !parents) {
+    return parents;
+  }
+  Entry source(zip_fopen_index(archive, entry.index, 0));
+  if (!source) {
+    return std::unexpected(invalid_archive(zip_strerror(archive)));
+  }
+  auto file = NewFile::create(folder / entry.relative);
+  if (!file) {
+    return std::unexpected(file.error());
+  }
+  std::vector<std::byte> block(kReadBlock);
+  for (;;) {
+    const zip_int64_t read = zip_fread(source.get(), block.data(), block.size());
+    if (read < 0) {
+      return std::unexpected(invalid_archive(zip_file_strerror(source.get())));
+    }
+    if (read == 0) {
+      break;
+    }
+    if (auto written = file->write(std::span(block).first(static_cast<std::size_t>(read)));
+        !written) {
+      return written;
+    }
+  }
+  return file->close();
+}
+
+std::expected<InstallerPackage, UpdateError> extract_zip(std::span<const std::byte> bytes,
+                                                         const fs::path& folder) {
+  auto archive = open_archive(bytes);
+  if (!archive) {
+    return std::unexpected(archive.error());
+  }
+  auto plan = plan_extraction(archive->get());
+  if (!plan) {
+    return std::unexpected(plan.error());
+  }
+  for (const auto& entry : *plan) {
+    if (auto extracted = extract_entry(archive->get(), entry, folder); !extracted) {
+      return std::unexpected(extracted.error());
+    }
+  }
+
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& path = it->path();
+    if (path.extension() == ".exe") {
+      return InstallerPackage{InstallerKind::kNsis, path};
+    }
+    if (path.extension() == ".msi") {
+      return InstallerPackage{InstallerKind::kMsi, path};
+    }
+  }
+  if (error) {
+    return std::unexpected(io_error(error.message()));
+  }
+  return std::unexpected(UpdateError::nothing_to_install());
+}
+
+}  // namespace
+
+std::expected<InstallerPackage, UpdateError> prepare_package(std::span<const std::byte> bytes,
+                                                             PackageKind kind,
+                                                             const fs::path& temp_folder,
+                                                             std::string_view product_name,
+                                                             std::string_view version) {
+  auto folder = make_update_folder(temp_folder, product_name, version);
+  if (!folder) {
+    return std::unexpected(folder.error());
+  }
+  if (kind == PackageKind::kZip) {
+    return extract_zip(bytes, *folder);
+  }
+  const bool is_msi = kind == PackageKind::kMsi;
+  InstallerPackage package{
+      is_msi ? InstallerKind::kMsi : InstallerKind::kNsis,
+      *folder / utf8_path(std::string(product_name) + "-" + std::string(version) + "-installer" +
+                          (is_msi ? ".msi" : ".exe"))};
+  if (auto written = write_file(package.path, bytes); !written) {
+    return std::unexpected(written.error());
+  }
+  return package;
+}
+
+}  // namespace zarvo::update

@@ -1,0 +1,210 @@
+#include "update/download.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "support.h"
+
+namespace zarvo::update {
+namespace {
+
+using namespace zarvo::update::testing;
+
+constexpr std::size_t kPackageSize = 3 * 1024 * 1024 + 17;
+
+// An HTTPS server on 127.0.0.1 with a certificate made for this run, serving a signed package.
+class Download : public ::testing::Test {
+ protected:
+  struct Fixture {
+    TempDir dir;
+    std::string ca_pem;
+    std::string package;
+    std::string signature;
+    std::string public_key;
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread thread;
+    int port = 0;
+    std::mutex mutex;
+    std::string last_accept;
+  };
+
+  static void make_certificate(const std::filesystem::path& dir) {
+    const auto p = [&](const char* name) { return (dir / name).string(); };
+    write_file(dir / "server.ext",
+               "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\n"
+               "extendedKeyUsage=serverAuth\n");
+    run_tool({"openssl",
+              "req",
+              "-x509",
+              "-newkey",
+              "ec",
+              "-pkeyopt",
+              "ec_paramgen_curve:prime256v1",
+              "-nodes",
+              "-days",
+              "2",
+              "-subj",
+              "/CN=Test CA",
+              "-keyout",
+              p("ca.key"),
+              "-out",
+              p("ca.pem"),
+              "-addext",
+              "basicConstraints=critical,CA:TRUE",
+              "-addext",
+              "keyUsage=critical,keyCertSign"});
+    run_tool({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+              "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", p("server.key"), "-out",
+              p("server.csr")});
+    run_tool({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey",
+              p("ca.key"), "-CAcreateserial", "-days", "2", "-extfile", p("server.ext"), "-out",
+              p("server.pem")});
+  }
+
+  static void SetUpTestSuite() {
+    fixture_ = std::make_unique<Fixture>();
+    auto& f = *fixture_;
+    make_certificate(f.dir.path());
+    f.ca_pem = read_file(f.dir.path() / "ca.pem");
+
+    f.package = "MZ";
+    for (std::size_t i = 2; i < kPackageSize; ++i) {
+      f.package += static_cast<char>('a' + i * 7 % 26);
+    }
+    const auto file = f.dir.path() / "package.exe";
+    write_file(file, f.package);
+    const auto key = make_signing_key(f.dir.path(), "release");
+    f.signature = base64_of(sign_file(key, file, SignatureForm::kPrehashed));
+    f.public_key = key.public_key;
+
+    f.server = std::make_unique<httplib::SSLServer>((f.dir.path() / "server.pem").c_str(),
+                                                    (f.dir.path() / "server.key").c_str());
+    auto& server = *f.server;
+    server.Get("/package", [&f](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(f.mutex);
+      f.last_accept = request.get_header_value("Accept");
+      response.set_content(f.package, "application/octet-stream");
+    });
+    server.Get("/tampered", [&f](const httplib::Request&, httplib::Response& response) {
+      std::string changed = f.package;
+      changed[kPackageSize / 2] ^= 0x01;
+      response.set_content(changed, "application/octet-stream");
+    });
+    server.Get("/missing",
+               [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    server.Get("/unregistered",
+               [](const httplib::Request&, httplib::Response& response) { response.status = 477; });
+    server.Get("/broken", [&f](const httplib::Request&, httplib::Response& response) {
+      // Content-Length promises the whole package; the connection ends after half of it.
+      response.set_content_provider(
+          kPackageSize, "application/octet-stream",
+          [&f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            const std::size_t half = kPackageSize / 2;
+            if (offset >= half) {
+              return false;
+            }
+            sink.write(f.package.data() + offset, std::min(length, half - offset));
+            return true;
+          });
+    });
+    f.port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(f.port, 0);
+    f.thread = std::thread([&server] { server.listen_after_bind(); });
+    while (!server.is_running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  static void TearDownTestSuite() {
+    fixture_->server->stop();
+    fixture_->thread.join();
+    fixture_.reset();
+  }
+
+  static PendingUpdate update_for(std::string_view path) {
+    const auto& f = *fixture_;
+    PendingUpdate update;
+    update.version = "1.15.0";
+    update.product_name = "ZARVO TV";
+    auto url =
+        config::Url::parse("https://127.0.0.1:" + std::to_string(f.port) + std::string(path));
+    EXPECT_TRUE(url);
+    update.download_url = *url;
+    update.signature = f.signature;
+    update.pubkey = f.public_key;
+    update.http_options.extra_ca_pem = f.ca_pem;
+    return update;
+  }
+
+  static inline std::unique_ptr<Fixture> fixture_;
+};
+
+TEST_F(Download, ReportsEveryChunkThenFinishesAndVerifies) {
+  std::size_t received = 0;
+  std::size_t chunks = 0;
+  std::optional<std::uint64_t> total;
+  int finished = 0;
+  std::size_t received_at_finish = 0;
+  auto package = download(
+      update_for("/package"),
+      [&](std::size_t length, std::optional<std::uint64_t> announced) {
+        received += length;
+        ++chunks;
+        total = announced;
+      },
+      [&] {
+        ++finished;
+        received_at_finish = received;
+      });
+  ASSERT_TRUE(package) << package.error().message();
+  EXPECT_EQ(package->size(), kPackageSize);
+  EXPECT_EQ(*package, bytes_of(fixture_->package));
+  EXPECT_GT(chunks, 1u);
+  EXPECT_EQ(received, kPackageSize);
+  EXPECT_EQ(total, std::optional<std::uint64_t>(kPackageSize));
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(received_at_finish, kPackageSize);
+  std::lock_guard lock(fixture_->mutex);
+  EXPECT_EQ(fixture_->last_accept, "application/octet-stream");
+}
+
+TEST_F(Download, FailsOnAStatusOutsideSuccess) {
+  const struct {
+    std::string_view path;
+    std::string_view error;
+  } cases[] = {
+      {"/missing", "`Download request failed with status: 404 Not Found`"},
+      {"/unregistered", "`Download request failed with status: 477 <unknown status code>`"},
+  };
+  for (const auto& c : cases) {
+    bool finished = false;
+    auto package = download(update_for(c.path), nullptr, [&] { finished = true; });
+    ASSERT_FALSE(package) << c.path;
+    EXPECT_EQ(package.error().kind(), UpdateError::Kind::kNetwork);
+    EXPECT_EQ(package.error().message(), c.error);
+    EXPECT_FALSE(finished);
+  }
+}
+
+TEST_F(Download, BodyThatBreaksOffIsABodyError) {
+  bool finished = false;
+  auto package = download(update_for("/broken"), nullptr, [&] { finished = true; });
+  ASSERT_FALSE(package);
+  EXPECT_EQ(package.error().kind(), UpdateError::Kind::kHttp);
+  EXPECT_EQ(package.error().message(), "error decoding response body");
+  EXPECT_FALSE(finished);
+}
+
+TEST_F(Download, ChangedPackageIsRefused) {
+  auto package = download(update_for("/tampered"), nullptr, nullptr);
+  ASSERT_FALSE(package);
+  EXPECT_EQ(package.error().message(), "The signature verification failed");
+}
+
+}  // namespace
+}  // namespace zarvo::update
