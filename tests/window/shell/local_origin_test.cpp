@@ -15,7 +15,8 @@ namespace {
 bool spin_until(const std::function<bool()>& done, int timeout_ms = 15000) {
   const gint64 end = g_get_monotonic_time() + gint64{timeout_ms} * 1000;
   while (!done()) {
-    if (g_get_monotonic_time() > end) return false;
+    if (g_get_monotonic_time() > end)
+      return false;
     g_main_context_iteration(nullptr, FALSE);
     g_usleep(1000);
   }
@@ -63,7 +64,8 @@ class LocalOrigin : public testing::Test {
     GList* toplevels = gtk_window_list_toplevels();
     for (GList* l = toplevels; l != nullptr; l = l->next) {
       GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
-      if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) view_ = WEBKIT_WEB_VIEW(child);
+      if (child != nullptr && WEBKIT_IS_WEB_VIEW(child))
+        view_ = WEBKIT_WEB_VIEW(child);
     }
     g_list_free(toplevels);
     ASSERT_NE(view_, nullptr);
@@ -74,7 +76,8 @@ class LocalOrigin : public testing::Test {
     bool finished = false;
     const gulong id = g_signal_connect(
         view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer d) {
-          if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(d) = true;
+          if (event == WEBKIT_LOAD_FINISHED)
+            *static_cast<bool*>(d) = true;
         }),
         &finished);
     webkit_web_view_load_uri(view_, uri.c_str());
@@ -91,8 +94,7 @@ TEST_F(LocalOrigin, EveryPathServesThePlaceholder) {
   for (const char* path : {"/", "/index.html", "/anything", "/a/b/", "/%C3%BC?q=1"}) {
     load(std::string("zarvo://localhost") + path);
     EXPECT_EQ(evaluate(view_, "document.title"), "Z TV") << path;
-    EXPECT_EQ(evaluate(view_, "document.body.getAttribute('style')"),
-              "margin:0;background:#0a0a0f")
+    EXPECT_EQ(evaluate(view_, "document.body.getAttribute('style')"), "margin:0;background:#0a0a0f")
         << path;
     EXPECT_EQ(evaluate(view_, "document.characterSet"), "UTF-8") << path;
     EXPECT_EQ(evaluate(view_, "String(document.scripts.length)"), "0") << path;
