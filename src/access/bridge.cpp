@@ -65,8 +65,7 @@ std::expected<BridgeCall, DecodeError> decode_call(std::string_view body) {
     return std::unexpected(DecodeError{DecodeError::Kind::kUnreadable, std::move(message), {}});
   };
   if (body.size() > kMaxMessageBytes) {
-    return unreadable("the message is larger than " + std::to_string(kMaxMessageBytes) +
-                      " bytes");
+    return unreadable("the message is larger than " + std::to_string(kMaxMessageBytes) + " bytes");
   }
   if (nesting_depth(body, kMaxMessageDepth) > kMaxMessageDepth) {
     return unreadable("the message nests deeper than " + std::to_string(kMaxMessageDepth));
@@ -79,8 +78,7 @@ std::expected<BridgeCall, DecodeError> decode_call(std::string_view body) {
   if (key == value.end() || !key->is_string()) {
     return unreadable("the message carries no bridge key");
   }
-  BridgeCall call{key->get<std::string>(), {}, nlohmann::json::object(),
-                  nlohmann::json::object()};
+  BridgeCall call{key->get<std::string>(), {}, nlohmann::json::object(), nlohmann::json::object()};
   const auto invalid = [&call](std::string message) {
     return std::unexpected(DecodeError{DecodeError::Kind::kInvalid, std::move(message), call.key});
   };
@@ -89,7 +87,8 @@ std::expected<BridgeCall, DecodeError> decode_call(std::string_view body) {
     return invalid("invalid bridge call: the command name must be a text");
   }
   call.cmd = cmd->get<std::string>();
-  for (auto [field, target] : {std::pair{"args", &call.args}, std::pair{"options", &call.options}}) {
+  for (auto [field, target] :
+       {std::pair{"args", &call.args}, std::pair{"options", &call.options}}) {
     const auto it = value.find(field);
     if (it == value.end() || it->is_null()) {
       continue;
@@ -125,10 +124,10 @@ void Bridge::set_diagnostics(DiagnosticSink sink) {
 }
 
 shell::BridgeHandler Bridge::handler() {
-  return [self = shared_from_this()](const shell::BridgeMessage& message,
-                                     shell::BridgeReply reply) {
-    self->handle(message, std::move(reply));
-  };
+  return
+      [self = shared_from_this()](const shell::BridgeMessage& message, shell::BridgeReply reply) {
+        self->handle(message, std::move(reply));
+      };
 }
 
 void Bridge::diagnose(std::string_view line) const {

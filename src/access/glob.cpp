@@ -1,6 +1,8 @@
 #include "access/glob.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 namespace zarvo::access {
 namespace {
@@ -61,39 +63,79 @@ Element match_one(std::string_view pattern, std::size_t at, char c) {
   }
 }
 
+// One element of a compiled pattern.
+struct Token {
+  enum class Kind { kStar, kAnyStar, kOne };
+  Kind kind;
+  std::size_t at = 0;  // kOne: where the element starts in the pattern
+};
+
+std::vector<Token> tokenize(std::string_view pattern) {
+  std::vector<Token> tokens;
+  std::size_t i = 0;
+  while (i < pattern.size()) {
+    if (pattern[i] == '*') {
+      const bool any = i + 1 < pattern.size() && pattern[i + 1] == '*';
+      std::size_t end = i;
+      while (end < pattern.size() && pattern[end] == '*') {
+        ++end;
+      }
+      tokens.push_back({any ? Token::Kind::kAnyStar : Token::Kind::kStar});
+      i = end;
+      continue;
+    }
+    tokens.push_back({Token::Kind::kOne, i});
+    i += match_one(pattern, i, '\0').length;
+  }
+  return tokens;
+}
+
 }  // namespace
 
 bool glob_match(std::string_view pattern, std::string_view text) {
-  constexpr std::size_t kNone = std::string_view::npos;
-  std::size_t p = 0;
-  std::size_t t = 0;
-  // Where to resume after the last "*": the pattern just past it, and the text it has eaten.
-  std::size_t star_p = kNone;
-  std::size_t star_t = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star_p = ++p;
-      star_t = t;
-      continue;
-    }
-    if (p < pattern.size()) {
-      const Element e = match_one(pattern, p, text[t]);
-      if (e.matches) {
-        p += e.length;
-        ++t;
-        continue;
+  const std::vector<Token> tokens = tokenize(pattern);
+  const std::size_t n = tokens.size();
+  // The set of pattern positions reached so far; a star may always match nothing.
+  std::vector<char> reached(n + 1, 0);
+  std::vector<char> next(n + 1, 0);
+  const auto close_over_stars = [&](std::vector<char>& set) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (set[i] && tokens[i].kind != Token::Kind::kOne) {
+        set[i + 1] = 1;
       }
     }
-    if (star_p == kNone) {
+  };
+  reached[0] = 1;
+  close_over_stars(reached);
+  for (const char c : text) {
+    std::fill(next.begin(), next.end(), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!reached[i]) {
+        continue;
+      }
+      switch (tokens[i].kind) {
+        case Token::Kind::kAnyStar:
+          next[i] = 1;
+          break;
+        case Token::Kind::kStar:
+          if (c != '/') {
+            next[i] = 1;
+          }
+          break;
+        case Token::Kind::kOne:
+          if (match_one(pattern, tokens[i].at, c).matches) {
+            next[i + 1] = 1;
+          }
+          break;
+      }
+    }
+    if (std::ranges::find(next, 1) == next.end()) {
       return false;
     }
-    p = star_p;
-    t = ++star_t;
+    close_over_stars(next);
+    reached.swap(next);
   }
-  while (p < pattern.size() && pattern[p] == '*') {
-    ++p;
-  }
-  return p == pattern.size();
+  return reached[n] != 0;
 }
 
 }  // namespace zarvo::access

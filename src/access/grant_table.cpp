@@ -27,9 +27,8 @@ GrantTable shipped_grant_table() {
 }
 
 bool grant_matches(const CommandGrant& grant, const CallSite& site) {
-  return origin_admits(grant.origin, site) &&
-         (any_matches(grant.webviews, site.webview_label) ||
-          any_matches(grant.windows, site.window_label));
+  return origin_admits(grant.origin, site) && (any_matches(grant.webviews, site.webview_label) ||
+                                               any_matches(grant.windows, site.window_label));
 }
 
 std::vector<CommandGrant> Gate::lookup(std::string_view full_name, const CallSite& site) const {
@@ -48,8 +47,7 @@ std::vector<CommandGrant> Gate::lookup(std::string_view full_name, const CallSit
   return grants;
 }
 
-bool Gate::admits(std::string_view full_name, const CommandName& name,
-                  const CallSite& site) const {
+bool Gate::admits(std::string_view full_name, const CommandName& name, const CallSite& site) const {
   if (site.origin == Origin::kLocal && !table_.app_commands_listed() &&
       name.kind == CommandName::Kind::kApplication) {
     return true;

@@ -37,8 +37,8 @@ Origin classify_origin(std::string_view document_url, const LocalOriginRule& rul
     return Origin::kRemote;
   }
   const bool scheme_matches =
-      scheme == local_scheme || (rule.accept_https_form && local_scheme == "http" &&
-                                 scheme == "https");
+      scheme == local_scheme ||
+      (rule.accept_https_form && local_scheme == "http" && scheme == "https");
   if (scheme_matches && host == lower(rule.host)) {
     return Origin::kLocal;
   }

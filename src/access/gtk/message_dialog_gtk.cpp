@@ -56,7 +56,8 @@ GtkWindow* find_owner() {
   for (GList* item = toplevels; item != nullptr && owner == nullptr; item = item->next) {
     auto* window = GTK_WINDOW(item->data);
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
-    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child) && gtk_widget_get_visible(GTK_WIDGET(window))) {
+    if (child != nullptr && WEBKIT_IS_WEB_VIEW(child) &&
+        gtk_widget_get_visible(GTK_WIDGET(window))) {
       owner = window;
     }
   }

@@ -1,6 +1,6 @@
 // The native message dialog on Windows: one task dialog on a thread of its own.
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <thread>

@@ -1,6 +1,6 @@
 // Opens a URL with the desktop's default handler on Windows.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include "access/native_services.h"
 #include "access/task_dialog.h"
@@ -15,8 +15,7 @@ void open_external(const std::string& url, OpenCallback done) {
   if (result > 32) {
     done({});
   } else {
-    done(std::unexpected("the address could not be opened (error " + std::to_string(result) +
-                         ")"));
+    done(std::unexpected("the address could not be opened (error " + std::to_string(result) + ")"));
   }
 }
 
