@@ -35,6 +35,18 @@ GtkMessageType message_type(MessageKind kind) {
   return GTK_MESSAGE_INFO;
 }
 
+const char* icon_name(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::kWarning:
+      return "dialog-warning";
+    case MessageKind::kError:
+      return "dialog-error";
+    case MessageKind::kInfo:
+      break;
+  }
+  return "dialog-information";
+}
+
 // The toolkit's own, translated, texts for the standard buttons.
 const char* standard_label(int id) {
   switch (id) {
@@ -84,6 +96,14 @@ void present(MessageRequest request, std::string title, MessageCallback on_resul
       message_type(request.kind), GTK_BUTTONS_NONE, "%s", request.message.c_str());
   auto* dialog = GTK_DIALOG(widget);
   gtk_window_set_title(GTK_WINDOW(widget), title.c_str());
+  // The dialog draws no icon of its own any more; it goes beside the text, as the kind asks.
+  GtkWidget* text_area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(widget));
+  if (GtkWidget* row = gtk_widget_get_parent(text_area); row != nullptr && GTK_IS_BOX(row)) {
+    GtkWidget* icon = gtk_image_new_from_icon_name(icon_name(request.kind), GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(icon, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+  }
   const auto buttons = dialog_buttons(request.buttons);
   for (const DialogButton& button : buttons) {
     const char* label = button.label.empty() ? standard_label(button.id) : button.label.c_str();
