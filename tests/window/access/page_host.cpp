@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "access/native_services.h"
@@ -142,20 +143,22 @@ PageHost::PageHost(std::string page_key) {
 
 bool PageHost::load(const std::string& url) {
   // The first https load of a run fails on the test CA; the shell then accepts the certificate
-  // and loads the page again. Wait for the view to settle and ask the document itself.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (attempt == 0 || webkit_web_view_get_uri(view_) == nullptr ||
-        url != webkit_web_view_get_uri(view_)) {
+  // and loads the page again. Wait for the view to settle on the page and ask the document.
+  const auto settled = [&] {
+    const char* now = webkit_web_view_get_uri(view_);
+    return !webkit_web_view_is_loading(view_) && now != nullptr && url == now;
+  };
+  webkit_web_view_load_uri(view_, url.c_str());
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    run_until(settled);
+    run_for(200);
+    if (settled()) {
+      const std::string state = call("return document.readyState + ' ' + location.href;");
+      if (state == "complete " + url) {
+        return true;
+      }
+      std::fprintf(stderr, "load of %s: %s; loading it again\n", url.c_str(), state.c_str());
       webkit_web_view_load_uri(view_, url.c_str());
-    }
-    run_until([&] {
-      const char* now = webkit_web_view_get_uri(view_);
-      return !webkit_web_view_is_loading(view_) && now != nullptr && url == now;
-    });
-    run_for(100);
-    if (!webkit_web_view_is_loading(view_) &&
-        call("return document.readyState + ' ' + location.href;") == "complete " + url) {
-      return true;
     }
   }
   return false;
