@@ -8,7 +8,9 @@
 
 namespace {
 
-void put16(std::ofstream& out, std::uint16_t v) { out.put(char(v & 0xff)).put(char(v >> 8)); }
+void put16(std::ofstream& out, std::uint16_t v) {
+  out.put(char(v & 0xff)).put(char(v >> 8));
+}
 void put32(std::ofstream& out, std::uint32_t v) {
   put16(out, std::uint16_t(v & 0xffff));
   put16(out, std::uint16_t(v >> 16));
