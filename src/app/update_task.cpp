@@ -9,6 +9,7 @@
 #include <ctime>
 #include <utility>
 
+#include "access/native_dialog.h"
 #include "app/services.h"
 #include "config/build_settings.h"
 #include "shell/fatal.h"
@@ -28,13 +29,20 @@ const bool kStartedWithStderr = ::fcntl(STDERR_FILENO, F_GETFD) != -1;
 
 }  // namespace
 
-UpdatePrompt update_prompt(std::string_view version) {
-  return UpdatePrompt{
+access::MessageRequest update_prompt(std::string_view version) {
+  return access::MessageRequest{
       .title = "ZARVO TV 업데이트",
       .message = "새 버전 " + std::string(version) +
                  " 이(가) 준비됐습니다.\n지금 설치하면 잠깐 닫혔다 다시 열립니다.",
-      .accept_label = "지금 설치",
-      .decline_label = "나중에",
+      .kind = access::MessageKind::kInfo,
+      .buttons = access::MessageButtons::labels_of("지금 설치", "나중에"),
+      .owner_window = std::nullopt,
+  };
+}
+
+AskUser dialog_asker(const shell::AppHandle& app) {
+  return [app](const access::MessageRequest& request) {
+    return access::ask_message_dialog(app, request);
   };
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "access/message_dialog.h"
 #include "app/startup.h"
 #include "shell/app.h"
 #include "update/checker.h"
@@ -14,23 +15,17 @@ namespace zarvo::app {
 inline constexpr std::string_view kUpdateFailurePrefix =
     "[ZARVO TV] 업데이트를 확인하지 못했습니다: ";
 
-// The question put to the user once a newer version has been downloaded and verified. The
-// dialog shows it as an information message with two buttons, the accepting one first and
-// default, and with no owner window, so the main window stays usable meanwhile.
-struct UpdatePrompt {
-  std::string title;
-  std::string message;  // two lines
-  std::string accept_label;
-  std::string decline_label;
-  friend bool operator==(const UpdatePrompt&, const UpdatePrompt&) = default;
-};
+// The question put to the user once a newer version has been downloaded and verified, for a
+// version in its canonical form, e.g. "1.15.0": an information message with the installing
+// button first and default, and no owner window, so the main window stays usable meanwhile.
+[[nodiscard]] access::MessageRequest update_prompt(std::string_view version);
 
-// The prompt for a version in its canonical form, e.g. "1.15.0".
-[[nodiscard]] UpdatePrompt update_prompt(std::string_view version);
-
-// Shows the prompt and waits for the answer: true only for the accepting button. Called on a
+// Shows the prompt and waits for the answer: true only for the installing button. Called on a
 // worker thread of the task runtime.
-using AskUser = std::function<bool(const UpdatePrompt&)>;
+using AskUser = std::function<bool(const access::MessageRequest&)>;
+
+// Asks through the native message dialog of the running application.
+[[nodiscard]] AskUser dialog_asker(const shell::AppHandle& app);
 
 // The one line a failed update attempt leaves on standard error.
 [[nodiscard]] std::string update_failure_line(const update::UpdateError& error);

@@ -18,13 +18,21 @@ extern char** environ;
 namespace zarvo::app {
 namespace {
 
-TEST(UpdatePrompt, NamesTheCanonicalVersionOnTheFirstOfTwoLines) {
-  const UpdatePrompt prompt = update_prompt("1.15.0");
+TEST(UpdatePrompt, AsksAboutTheCanonicalVersionWithTwoLabelsInstallFirst) {
+  const access::MessageRequest prompt = update_prompt("1.15.0");
   EXPECT_EQ(prompt.title, "ZARVO TV 업데이트");
   EXPECT_EQ(prompt.message,
             "새 버전 1.15.0 이(가) 준비됐습니다.\n지금 설치하면 잠깐 닫혔다 다시 열립니다.");
-  EXPECT_EQ(prompt.accept_label, "지금 설치");
-  EXPECT_EQ(prompt.decline_label, "나중에");
+  EXPECT_EQ(prompt.kind, access::MessageKind::kInfo);
+  EXPECT_EQ(prompt.buttons.layout, access::ButtonLayout::kTwoLabels);
+  EXPECT_EQ(prompt.buttons.labels[0], "지금 설치");
+  EXPECT_EQ(prompt.buttons.labels[1], "나중에");
+  EXPECT_FALSE(prompt.owner_window.has_value());
+  // Only the first label installs; Escape on this layout gives the second.
+  EXPECT_TRUE(access::is_yes(
+      prompt.buttons,
+      access::map_result(prompt.buttons, access::dialog_buttons(prompt.buttons).front().id)));
+  EXPECT_FALSE(access::is_yes(prompt.buttons, access::map_result(prompt.buttons, std::nullopt)));
 }
 
 TEST(UpdateFailureLine, IsThePrefixTheErrorTextAndOneLineFeed) {
