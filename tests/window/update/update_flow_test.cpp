@@ -189,7 +189,7 @@ TEST_F(UpdateFlowTest, APackageThatFailsVerificationIsNeverOffered) {
   EXPECT_TRUE(fs::is_empty(tmp_));
 }
 
-TEST_F(UpdateFlowTest, LaterAsksAgainNextStartAndInstallRunsTheInstaller) {
+TEST_F(UpdateFlowTest, LaterAsksAgainEachStartAndInstallRunsTheInstaller) {
   serve(Offer::kNewer);
 
   // First start: the prompt comes after the check and a verified download; Escape declines.
@@ -216,13 +216,23 @@ TEST_F(UpdateFlowTest, LaterAsksAgainNextStartAndInstallRunsTheInstaller) {
     ASSERT_EQ(client.wait_exit(10s), 0);
   }
 
-  // Second start: nothing was kept, so the package is fetched again and the user asked again;
-  // Return presses the default button, "지금 설치".
+  // Second start: nothing was kept, so the package is fetched again and the user asked again.
+  // The prompt has no owner, so the main window can still be closed while it is up.
+  {
+    auto client = start_client();
+    ASSERT_TRUE(wait_for_window(kPromptTitle, 40s).has_value()) << client.stderr_text();
+    EXPECT_EQ(checks(), 2u);
+    EXPECT_EQ(downloads(), 2u);
+    close_window(kMainTitle);
+    ASSERT_EQ(client.wait_exit(10s), 0);
+    EXPECT_FALSE(fs::exists(record()));
+  }
+
+  // Third start: Return presses the default button, "지금 설치".
   auto client = start_client();
   const auto prompt = wait_for_window(kPromptTitle, 40s);
   ASSERT_TRUE(prompt.has_value()) << client.stderr_text();
-  EXPECT_EQ(checks(), 2u);
-  EXPECT_EQ(downloads(), 2u);
+  EXPECT_EQ(downloads(), 3u);
   run("xdotool windowactivate --sync " + *prompt + " key --clearmodifiers Return");
   EXPECT_EQ(client.wait_exit(15s), 0) << client.stderr_text();
   ASSERT_TRUE(eventually([&] { return fs::exists(record()); }, 10s)) << "the installer did not run";
