@@ -48,9 +48,9 @@ std::expected<void, ShellError> create_folder(const std::filesystem::path& folde
   std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder, error)) {
     const std::string reason = error ? error.message() : "not a folder";
-    return std::unexpected(ShellError{
-        ShellError::Kind::kDataFolder,
-        "could not create the data folder " + narrow(folder.native()) + ": " + reason});
+    return std::unexpected(
+        ShellError{ShellError::Kind::kDataFolder,
+                   "could not create the data folder " + narrow(folder.native()) + ": " + reason});
   }
   return {};
 }

@@ -142,8 +142,8 @@ HICON make_icon(const config::Icon& icon) {
   header.bV5AlphaMask = 0xFF000000;
   void* bits = nullptr;
   HDC screen = ::GetDC(nullptr);
-  HBITMAP color = ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
-                                     DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP color = ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
+                                     &bits, nullptr, 0);
   ::ReleaseDC(nullptr, screen);
   if (color == nullptr) {
     return nullptr;
@@ -192,9 +192,9 @@ POINT place(const config::WindowEntry& e, SIZE outer, HWND hwnd, UINT dpi) {
 std::expected<HWND, ShellError> make_native_window(const config::WindowEntry& e,
                                                    const config::Icon& icon) {
   if (!register_class()) {
-    return std::unexpected(ShellError{ShellError::Kind::kWindowCreation,
-                                      "could not register the window class: " +
-                                          error_text(::GetLastError())});
+    return std::unexpected(
+        ShellError{ShellError::Kind::kWindowCreation,
+                   "could not register the window class: " + error_text(::GetLastError())});
   }
   auto data = std::make_unique<WindowData>();
   data->entry = e;
@@ -213,9 +213,9 @@ std::expected<HWND, ShellError> make_native_window(const config::WindowEntry& e,
   HWND hwnd = ::CreateWindowExW(kExStyle, kWindowClass, wide(e.title).c_str(), style, 0, 0, 100,
                                 100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   if (hwnd == nullptr) {
-    return std::unexpected(ShellError{ShellError::Kind::kWindowCreation,
-                                      "could not create the window: " +
-                                          error_text(::GetLastError())});
+    return std::unexpected(
+        ShellError{ShellError::Kind::kWindowCreation,
+                   "could not create the window: " + error_text(::GetLastError())});
   }
   ++open_windows;
   WindowData* kept = data.release();

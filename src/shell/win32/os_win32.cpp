@@ -59,8 +59,8 @@ bool secure_random(std::span<unsigned char> bytes) {
   }
   while (!bytes.empty()) {
     const auto chunk = static_cast<ULONG>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes.data(), chunk,
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    if (!BCRYPT_SUCCESS(
+            ::BCryptGenRandom(nullptr, bytes.data(), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
       return false;
     }
     bytes = bytes.subspan(chunk);

@@ -17,8 +17,8 @@ constexpr const wchar_t* kClientKey =
 std::optional<std::string> version_value(HKEY root, DWORD view_flag) {
   wchar_t buffer[128] = {};
   DWORD size = sizeof buffer;
-  const LSTATUS status = ::RegGetValueW(root, kClientKey, L"pv", RRF_RT_REG_SZ | view_flag,
-                                        nullptr, buffer, &size);
+  const LSTATUS status =
+      ::RegGetValueW(root, kClientKey, L"pv", RRF_RT_REG_SZ | view_flag, nullptr, buffer, &size);
   if (status != ERROR_SUCCESS) {
     return std::nullopt;
   }

@@ -17,9 +17,8 @@ using namespace zarvo;
 namespace {
 
 shell::AppContext compiled_context(bool with_windows) {
-  shell::AppContext context{.compiled = config::build_config(config::compiled_settings()),
-                            .pages = {},
-                            .grants = {}};
+  shell::AppContext context{
+      .compiled = config::build_config(config::compiled_settings()), .pages = {}, .grants = {}};
   if (!with_windows) {
     for (auto& window : context.compiled.config.windows) {
       window.create = false;
@@ -67,24 +66,24 @@ int main(int argc, char** argv) {
                                    .buttons = access::MessageButtons::labels_of(argv[4], argv[5]),
                                    .owner_window = std::nullopt};
     const bool blocking = mode == "ask";
-    builder.set_setup_hook([request, blocking](shell::Application& app)
-                               -> std::expected<void, std::string> {
-      std::thread([handle = app.handle(), request, blocking] {
-        if (blocking) {
-          print_line(std::string("yes=") +
-                     (access::ask_message_dialog(handle, request) ? "true" : "false"));
-          handle.exit(0);
-          return;
-        }
-        access::show_message_dialog(handle, request,
-                                    [handle, buttons = request.buttons](access::MessageResult r) {
-                                      print_line("result=" + describe(r) + " yes=" +
-                                                 (access::is_yes(buttons, r) ? "true" : "false"));
-                                      handle.exit(0);
-                                    });
-      }).detach();
-      return {};
-    });
+    builder.set_setup_hook(
+        [request, blocking](shell::Application& app) -> std::expected<void, std::string> {
+          std::thread([handle = app.handle(), request, blocking] {
+            if (blocking) {
+              print_line(std::string("yes=") +
+                         (access::ask_message_dialog(handle, request) ? "true" : "false"));
+              handle.exit(0);
+              return;
+            }
+            access::show_message_dialog(
+                handle, request, [handle, buttons = request.buttons](access::MessageResult r) {
+                  print_line("result=" + describe(r) +
+                             " yes=" + (access::is_yes(buttons, r) ? "true" : "false"));
+                  handle.exit(0);
+                });
+          }).detach();
+          return {};
+        });
   }
   auto application = shell::build(std::move(builder), compiled_context(!dialog));
   if (!application) {

@@ -24,9 +24,9 @@ int wmain() {
   const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring record(self, length);
   record = record.substr(0, record.find_last_of(L'\\') + 1) + L"installer-args.txt";
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, parameters.data(),
-                                         static_cast<int>(parameters.size()), nullptr, 0,
-                                         nullptr, nullptr);
+  const int size =
+      ::WideCharToMultiByte(CP_UTF8, 0, parameters.data(), static_cast<int>(parameters.size()),
+                            nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(size), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, parameters.data(), static_cast<int>(parameters.size()),
                         utf8.data(), size, nullptr, nullptr);
@@ -36,8 +36,8 @@ int wmain() {
     return 1;
   }
   DWORD written = 0;
-  const BOOL ok = ::WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written,
-                              nullptr);
+  const BOOL ok =
+      ::WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
   ::CloseHandle(file);
   return ok ? 0 : 1;
 }

@@ -46,7 +46,11 @@ TEST(Win32DataFolder, CreatedWithParentsAndReused) {
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(create_folder(folder).has_value());  // a later run reuses it
   const fs::path file = root / "file";
-  { std::FILE* f = _wfopen(file.c_str(), L"w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  {
+    std::FILE* f = _wfopen(file.c_str(), L"w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
   const auto blocked = create_folder(file / "below");
   ASSERT_FALSE(blocked.has_value());
   EXPECT_EQ(blocked.error().kind, ShellError::Kind::kDataFolder);

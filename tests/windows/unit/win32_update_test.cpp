@@ -35,7 +35,7 @@ TEST(Win32PrivateFiles, FolderCreatedExclusively) {
   const std::byte bytes[] = {std::byte{'M'}, std::byte{'Z'}, std::byte{0}, std::byte{'\n'}};
   ASSERT_TRUE(created->write(bytes).has_value());
   ASSERT_TRUE(created->close().has_value());
-  EXPECT_EQ(fs::file_size(file), 4u);  // binary: the line feed stays one byte
+  EXPECT_EQ(fs::file_size(file), 4u);               // binary: the line feed stays one byte
   EXPECT_FALSE(NewFile::create(file).has_value());  // never opens what is there
   EXPECT_EQ(create_private_folder(file).value_or(FolderCreation::kCreated),
             FolderCreation::kNameTaken);
