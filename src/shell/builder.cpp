@@ -1,23 +1,26 @@
 #include "shell/builder.h"
 
-#include <sodium.h>
-
 #include <array>
 
 #include "shell/app_state.h"
 #include "shell/fatal.h"
+#include "shell/os.h"
 
 namespace zarvo::shell {
 
 std::string draw_bridge_key() {
-  if (sodium_init() < 0) {
+  std::array<unsigned char, 32> bytes{};
+  if (!os::secure_random(bytes)) {
     fatal("the secure random source could not be initialised");
   }
-  std::array<unsigned char, 32> bytes{};
-  randombytes_buf(bytes.data(), bytes.size());
-  std::array<char, bytes.size() * 2 + 1> hex{};
-  sodium_bin2hex(hex.data(), hex.size(), bytes.data(), bytes.size());
-  return std::string(hex.data(), bytes.size() * 2);
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const unsigned char b : bytes) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 0xF];
+  }
+  return hex;
 }
 
 Builder::Builder() : bridge_key_(draw_bridge_key()) {}

@@ -1,9 +1,6 @@
 #include "shell/fatal.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include "shell/os.h"
 
 namespace zarvo::shell {
 namespace {
@@ -12,8 +9,8 @@ thread_local std::string t_name;
 
 void set_thread_name(std::string_view name) {
   t_name = std::string(name);
-  // The kernel keeps at most 15 bytes; the full name stays in t_name.
-  pthread_setname_np(pthread_self(), t_name.substr(0, 15).c_str());
+  // The system may keep a shortened name; the full one stays in t_name.
+  os::name_thread(t_name);
 }
 
 std::string thread_name() {
@@ -33,8 +30,7 @@ std::string fatal_report(std::string_view thread, std::string_view message,
 void fatal(std::string_view message, std::source_location where) {
   const std::string report = fatal_report(thread_name(), message, where);
   // One write, so the report is not interleaved with other threads' output.
-  [[maybe_unused]] const auto n = ::write(STDERR_FILENO, report.data(), report.size());
-  std::abort();
+  os::fail_fast(report);
 }
 
 }  // namespace zarvo::shell

@@ -42,9 +42,7 @@ UpdateError install(std::span<const std::byte> package, const PendingUpdate& upd
   if (auto started = launch_installer(launch); !started) {
     return started.error();
   }
-  // The installer replaces this program's files, so nothing else may run: no destructors, no
-  // exit handlers.
-  std::_Exit(0);
+  exit_for_installer();
 }
 
 }  // namespace zarvo::update

@@ -12,4 +12,8 @@ namespace zarvo::update {
 // platform.
 [[nodiscard]] std::expected<void, UpdateError> launch_installer(const InstallerLaunch& launch);
 
+// Ends the process with exit code 0 once the installer runs: no destructors, no exit handlers,
+// since the installer is about to replace this program's files.
+[[noreturn]] void exit_for_installer();
+
 }  // namespace zarvo::update

@@ -12,7 +12,7 @@ if(WIN32)
   target_sources(zarvo_update_package PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/win32/launch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/private_files.cpp)
-  target_link_libraries(zarvo_update_package PRIVATE shell32)
+  target_link_libraries(zarvo_update_package PRIVATE shell32 zarvo_shell_core)
 else()
   target_sources(zarvo_update_package PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/posix/launch.cpp

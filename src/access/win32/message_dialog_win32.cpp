@@ -1,6 +1,7 @@
 // The native message dialog on Windows: one task dialog on a thread of its own.
-#include <commctrl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <cstdint>
 #include <thread>

@@ -1,6 +1,7 @@
 // Opens a URL with the desktop's default handler on Windows.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include "access/native_services.h"
 #include "access/task_dialog.h"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -132,6 +133,10 @@ std::expected<void, UpdateError> launch_installer(const InstallerLaunch& launch)
     return std::unexpected(io_error("the installer could not be started"));
   }
   return {};
+}
+
+void exit_for_installer() {
+  std::_Exit(0);
 }
 
 }  // namespace zarvo::update

@@ -1,6 +1,7 @@
 #include "update/private_files.h"
 
-#include <direct.h>
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -10,14 +11,26 @@
 #include <climits>
 #include <system_error>
 
+#include "shell/win32/text.h"
 #include "update/package_errors.h"
 
 namespace zarvo::update {
+namespace {
+
+UpdateError system_error(DWORD code) {
+  return io_error(shell::win32::error_text(code));
+}
+
+}  // namespace
 
 // The per-user temporary folder, which only its user can enter.
 std::filesystem::path temporary_folder() {
-  std::error_code error;
-  return std::filesystem::temp_directory_path(error);
+  wchar_t buffer[MAX_PATH + 1] = {};
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
+  if (length == 0 || length > MAX_PATH) {
+    return {};
+  }
+  return std::filesystem::path(std::wstring(buffer, length));
 }
 
 UpdateError last_os_error() {
@@ -26,16 +39,19 @@ UpdateError last_os_error() {
 
 std::expected<FolderCreation, UpdateError> create_private_folder(
     const std::filesystem::path& path) {
-  if (::_wmkdir(path.c_str()) == 0) {
+  // The new folder inherits the temporary folder's access list: this user's only.
+  if (::CreateDirectoryW(path.c_str(), nullptr)) {
     return FolderCreation::kCreated;
   }
-  if (errno == EEXIST) {
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
     return FolderCreation::kNameTaken;
   }
-  return std::unexpected(last_os_error());
+  return std::unexpected(system_error(error));
 }
 
 std::expected<NewFile, UpdateError> NewFile::create(const std::filesystem::path& path) {
+  // _O_EXCL: never opens what is already there, a planted link included.
   const int handle =
       ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                _S_IREAD | _S_IWRITE);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarvo::shell {
+
+// The web view runtime's public download page, linked from the missing-runtime dialog.
+inline constexpr std::string_view kRuntimeDownloadUrl =
+    "https://developer.microsoft.com/en-us/microsoft-edge/webview2/";
+
+inline constexpr std::string_view kMissingRuntimeTitle = "Error";
+
+// The dialog's text: three paragraphs, the second with the download link in the task dialog's
+// link markup, and a final line feed.
+std::string missing_runtime_content();
+
+// Whether a version value of the runtime's update client key names an installed runtime: the
+// value is there, is not empty and is not 0.0.0.0 (what a removed runtime leaves behind).
+bool runtime_version_installed(std::string_view pv);
+
+}  // namespace zarvo::shell
