@@ -346,15 +346,17 @@ std::vector<pid_t> process_tree(pid_t root) {
   return out;
 }
 
-long tree_pss_kib(const std::vector<pid_t>& pids) {
-  long total = 0;
+TreeMemory tree_memory(const std::vector<pid_t>& pids) {
+  TreeMemory total;
   for (pid_t p : pids) {
     std::istringstream in(read_file("/proc/" + std::to_string(p) + "/smaps_rollup"));
     std::string line;
     while (std::getline(in, line)) {
+      const auto value = [&] { return std::stol(line.substr(line.find(':') + 1)); };
       if (line.starts_with("Pss:")) {
-        total += std::stol(line.substr(4));
-        break;
+        total.pss_kib += value();
+      } else if (line.starts_with("Pss_Anon:")) {
+        total.pss_anon_kib += value();
       }
     }
   }

@@ -126,8 +126,13 @@ class HostProcess {
 
 // The pid and every descendant of it.
 std::vector<pid_t> process_tree(pid_t root);
-// Summed proportional set size of the processes, in KiB.
-long tree_pss_kib(const std::vector<pid_t>& pids);
+// Summed proportional set size of the processes, in KiB. The file-backed part of it shrinks as
+// other programs on the machine map the same libraries; the anonymous part does not.
+struct TreeMemory {
+  long pss_kib = 0;
+  long pss_anon_kib = 0;
+};
+TreeMemory tree_memory(const std::vector<pid_t>& pids);
 
 // The system's CA bundle plus the test CA, written into `dir`.
 fs::path bundle_with_test_ca(const fs::path& dir, const fs::path& ca_pem);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -29,6 +30,7 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
 struct Sample {
   double paint_ms = 0;
   double pss_mib = 0;
+  double anon_mib = 0;
   std::size_t processes = 0;
   std::map<std::string, double> marks_ms;  // start-up marks, from the launch
 };
@@ -65,7 +67,20 @@ std::optional<Sample> launch_once(PageService& service, const HostSpec& spec,
     std::this_thread::sleep_until(host.started() + 10s);
     const auto tree = host.tree();
     s.processes = tree.size();
-    s.pss_mib = static_cast<double>(tree_pss_kib(tree)) / 1024.0;
+    const TreeMemory memory = tree_memory(tree);
+    s.pss_mib = static_cast<double>(memory.pss_kib) / 1024.0;
+    s.anon_mib = static_cast<double>(memory.pss_anon_kib) / 1024.0;
+    if (std::getenv("ZARVO_BENCH_DETAIL") != nullptr) {
+      for (pid_t p : tree) {
+        std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        const TreeMemory m = tree_memory({p});
+        std::fprintf(stderr, "    %-24s PSS %7.1f MiB, anonymous %7.1f MiB\n", name.c_str(),
+                     static_cast<double>(m.pss_kib) / 1024.0,
+                     static_cast<double>(m.pss_anon_kib) / 1024.0);
+      }
+    }
   } else {
     std::this_thread::sleep_for(300ms);  // lets late marks reach the file
   }
@@ -136,6 +151,25 @@ int main() {
   } else {
     std::printf("chromium is not installed (scripts/setup bench): its column is left out\n");
   }
+  // Further hosts to compare, e.g. variants of the minimal host with other engine settings:
+  // ZARVO_BENCH_EXTRA_HOSTS="label=/path/to/program arg …;label2=…" (the URL is appended).
+  {
+    std::istringstream entries(env_or("ZARVO_BENCH_EXTRA_HOSTS", ""));
+    std::string entry;
+    while (std::getline(entries, entry, ';')) {
+      const auto eq = entry.find('=');
+      if (eq == std::string::npos) {
+        continue;
+      }
+      HostSpec h{entry.substr(0, eq), {}, Trust::kSystemBundle, {}};
+      std::istringstream words(entry.substr(eq + 1));
+      for (std::string w; words >> w;) {
+        h.argv.push_back(w);
+      }
+      h.argv.push_back(url);
+      hosts.push_back(std::move(h));
+    }
+  }
   // The development build's own trust path: the certificate error, the check against the
   // compiled-in CA, and the second load.
   hosts.push_back({"mirv, dev CA via TLS-error reload", {ZARVO_BENCH_MIRV}, Trust::kHostHandles, {}});
@@ -148,9 +182,10 @@ int main() {
       if (!s) {
         return 1;
       }
-      std::fprintf(stderr, "%s %d %-36s paint %7.1f ms  PSS %6.1f MiB  %zu processes\n",
+      std::fprintf(stderr,
+                   "%s %d %-36s paint %7.1f ms  PSS %6.1f MiB (anonymous %6.1f)  %zu processes\n",
                    round == 0 ? "warm-up" : "round  ", round, h.name.c_str(), s->paint_ms,
-                   s->pss_mib, s->processes);
+                   s->pss_mib, s->anon_mib, s->processes);
       if (round > 0) {
         samples[h.name].push_back(*s);
       }
@@ -167,19 +202,24 @@ int main() {
   };
   const auto paint = [](const Sample& s) { return s.paint_ms; };
   const auto pss = [](const Sample& s) { return s.pss_mib; };
+  const auto anon = [](const Sample& s) { return s.anon_mib; };
   const auto procs = [](const Sample& s) { return static_cast<double>(s.processes); };
   const std::string floor = hosts[0].name;
   const double floor_paint = med(floor, paint);
   const double floor_pss = med(floor, pss);
+  const double floor_anon = med(floor, anon);
 
-  std::printf("launch → first paint and process-tree PSS at 10 s; median of %d rounds, ratio to "
-              "the minimal host (load before %s, after %s)\n",
+  std::printf("launch → first paint, and PSS of the process tree 10 s after launch (of it, the "
+              "anonymous part); median of %d rounds, ratio to the minimal host (load before %s, "
+              "after %s)\n",
               rounds, load_before.c_str(), load_after.c_str());
   for (const auto& h : hosts) {
     std::printf("  %-36s first paint %7.1f ms", h.name.c_str(), med(h.name, paint));
     print_ratio(med(h.name, paint), floor_paint);
     std::printf("  PSS %6.1f MiB", med(h.name, pss));
     print_ratio(med(h.name, pss), floor_pss);
+    std::printf("  anonymous %6.1f MiB", med(h.name, anon));
+    print_ratio(med(h.name, anon), floor_anon);
     std::printf("  %.0f processes\n", med(h.name, procs));
   }
   const double mirv_paint = med("mirv", paint) / floor_paint;
