@@ -102,7 +102,8 @@ int main() {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const char* rounds_env = std::getenv("ZARVO_BENCH_ROUNDS");
   const int rounds = std::max(1, rounds_env != nullptr ? std::atoi(rounds_env) : 3);
-  const fs::path dir = fs::temp_directory_path() / ("zarvo-bridge-bench-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zarvo-bridge-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path bundle = bundle_with_test_ca(dir, ZARVO_BENCH_TLS_DIR "/ca.pem");
   PageService service(ZARVO_BENCH_TLS_DIR, ZARVO_BENCH_PORT);
@@ -115,8 +116,10 @@ int main() {
     std::string answer;
   };
   const std::vector<Host> hosts{
-      {{"engine echo (minimal host)", {ZARVO_BENCH_MINIMAL_HOST, url, "echo"},
-        Trust::kSystemBundle, {}},
+      {{"engine echo (minimal host)",
+        {ZARVO_BENCH_MINIMAL_HOST, url, "echo"},
+        Trust::kSystemBundle,
+        {}},
        "plugin:opener|open_url"},
       {{"mirv refused invoke", {ZARVO_BENCH_MIRV}, Trust::kSystemBundle, {}},
        "Command plugin:opener|open_url not allowed by ACL"},
@@ -129,7 +132,8 @@ int main() {
       if (!r) {
         return 1;
       }
-      std::fprintf(stderr, "round %d %-28s median %.1f us p99 %.1f us, %.0f calls/s (timer %.1f us)\n",
+      std::fprintf(stderr,
+                   "round %d %-28s median %.1f us p99 %.1f us, %.0f calls/s (timer %.1f us)\n",
                    round, h.spec.name.c_str(), r->median_us, r->p99_us, r->sequential_per_s,
                    r->resolution_us);
       runs[h.spec.name].push_back(*r);
@@ -142,20 +146,22 @@ int main() {
     }
     return median(v);
   };
-  std::printf("bridge round trip over 10,000 calls, median of %d launches (load before %s, after "
-              "%s; page timer resolution %.1f us)\n",
-              rounds, load_before.c_str(), load_average().c_str(),
-              med(hosts[1].spec.name, &Run::resolution_us));
+  std::printf(
+      "bridge round trip over 10,000 calls, median of %d launches (load before %s, after "
+      "%s; page timer resolution %.1f us)\n",
+      rounds, load_before.c_str(), load_average().c_str(),
+      med(hosts[1].spec.name, &Run::resolution_us));
   const std::string floor = hosts[0].spec.name;
   for (const auto& h : hosts) {
     const std::string& n = h.spec.name;
-    std::printf("  %-28s median %6.1f us (%.2f×)  p99 %6.1f us (%.2f×)  %7.0f calls/s one by one "
-                "(%.2f×)  %7.0f calls/s 10,000 in flight (%.2f×)\n",
-                n.c_str(), med(n, &Run::median_us), med(n, &Run::median_us) / med(floor, &Run::median_us),
-                med(n, &Run::p99_us), med(n, &Run::p99_us) / med(floor, &Run::p99_us),
-                med(n, &Run::sequential_per_s),
-                med(n, &Run::sequential_per_s) / med(floor, &Run::sequential_per_s),
-                med(n, &Run::burst_per_s), med(n, &Run::burst_per_s) / med(floor, &Run::burst_per_s));
+    std::printf(
+        "  %-28s median %6.1f us (%.2f×)  p99 %6.1f us (%.2f×)  %7.0f calls/s one by one "
+        "(%.2f×)  %7.0f calls/s 10,000 in flight (%.2f×)\n",
+        n.c_str(), med(n, &Run::median_us), med(n, &Run::median_us) / med(floor, &Run::median_us),
+        med(n, &Run::p99_us), med(n, &Run::p99_us) / med(floor, &Run::p99_us),
+        med(n, &Run::sequential_per_s),
+        med(n, &Run::sequential_per_s) / med(floor, &Run::sequential_per_s),
+        med(n, &Run::burst_per_s), med(n, &Run::burst_per_s) / med(floor, &Run::burst_per_s));
   }
   fs::remove_all(dir);
   return 0;

@@ -99,6 +99,31 @@ void end_processes(const std::vector<pid_t>& pids) {
   }
 }
 
+void write_text(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY);
+  if (fd >= 0) {
+    [[maybe_unused]] auto n = ::write(fd, text.data(), text.size());
+    ::close(fd);
+  }
+}
+
+// A mount namespace of the calling process's own; without root, inside a user namespace that
+// maps the user onto itself.
+bool private_mounts() {
+  if (::unshare(CLONE_NEWNS) == 0) {
+    return true;
+  }
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    return false;
+  }
+  write_text("/proc/self/setgroups", "deny");
+  write_text("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+  write_text("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+  return true;
+}
+
 std::map<pid_t, pid_t> parent_map() {
   std::map<pid_t, pid_t> parent;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -296,8 +321,7 @@ HostProcess::HostProcess(const HostSpec& spec, const fs::path& ca_bundle, const 
   if (pid_ == 0) {
     ::setpgid(0, 0);
     if (spec.trust == Trust::kSystemBundle) {
-      if (::unshare(CLONE_NEWNS) != 0 ||
-          ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      if (!private_mounts() || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
           ::mount(ca_bundle.c_str(), "/etc/ssl/certs/ca-certificates.crt", nullptr, MS_BIND,
                   nullptr) != 0) {
         std::fprintf(stderr, "cannot place the test CA: %s\n", std::strerror(errno));

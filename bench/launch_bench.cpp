@@ -40,7 +40,8 @@ std::map<std::string, double> parse_marks(const std::string& text, Clock::time_p
   std::map<std::string, double> out;
   std::istringstream in(text);
   std::string line;
-  const double origin = std::chrono::duration<double, std::milli>(started.time_since_epoch()).count();
+  const double origin =
+      std::chrono::duration<double, std::milli>(started.time_since_epoch()).count();
   while (std::getline(in, line)) {
     std::istringstream words(line);
     std::string tag, name;
@@ -122,7 +123,8 @@ int main() {
   // counted and ended with their host.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const int rounds = std::max(1, std::atoi(env_or("ZARVO_BENCH_ROUNDS", "5").c_str()));
-  const fs::path dir = fs::temp_directory_path() / ("zarvo-launch-bench-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zarvo-launch-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path bundle = bundle_with_test_ca(dir, ZARVO_BENCH_TLS_DIR "/ca.pem");
 
@@ -172,7 +174,8 @@ int main() {
   }
   // The development build's own trust path: the certificate error, the check against the
   // compiled-in CA, and the second load.
-  hosts.push_back({"mirv, dev CA via TLS-error reload", {ZARVO_BENCH_MIRV}, Trust::kHostHandles, {}});
+  hosts.push_back(
+      {"mirv, dev CA via TLS-error reload", {ZARVO_BENCH_MIRV}, Trust::kHostHandles, {}});
 
   const std::string load_before = load_average();
   std::map<std::string, std::vector<Sample>> samples;
@@ -209,10 +212,11 @@ int main() {
   const double floor_pss = med(floor, pss);
   const double floor_anon = med(floor, anon);
 
-  std::printf("launch → first paint, and PSS of the process tree 10 s after launch (of it, the "
-              "anonymous part); median of %d rounds, ratio to the minimal host (load before %s, "
-              "after %s)\n",
-              rounds, load_before.c_str(), load_after.c_str());
+  std::printf(
+      "launch → first paint, and PSS of the process tree 10 s after launch (of it, the "
+      "anonymous part); median of %d rounds, ratio to the minimal host (load before %s, "
+      "after %s)\n",
+      rounds, load_before.c_str(), load_after.c_str());
   for (const auto& h : hosts) {
     std::printf("  %-36s first paint %7.1f ms", h.name.c_str(), med(h.name, paint));
     print_ratio(med(h.name, paint), floor_paint);
@@ -251,9 +255,10 @@ int main() {
       }
     }
   }
-  std::printf("start-up path, ms from the launch (median of %d rounds; ratio to the minimal "
-              "host; load before %s, after %s)\n",
-              rounds, trace_load_before.c_str(), load_average().c_str());
+  std::printf(
+      "start-up path, ms from the launch (median of %d rounds; ratio to the minimal "
+      "host; load before %s, after %s)\n",
+      rounds, trace_load_before.c_str(), load_average().c_str());
   const auto mark = [&](const std::string& host, const std::string& name, const std::string& from) {
     std::vector<double> v;
     for (const auto& s : traces[host]) {
@@ -264,7 +269,7 @@ int main() {
     return median(v);
   };
   const std::vector<std::pair<std::string, std::string>> steps{
-      {"main", ""},           {"gtk-ready", "main"},   {"window-shown", "main"},
+      {"main", ""},           {"gtk-ready", "main"},     {"window-shown", "main"},
       {"navigation", "main"}, {"window-mapped", "main"}, {"first-paint", "main"},
   };
   for (const auto& [name, from] : steps) {

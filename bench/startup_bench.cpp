@@ -81,9 +81,9 @@ Cold cold(Build build) {
     const auto start = std::chrono::steady_clock::now();
     auto context = build();
     benchmark::DoNotOptimize(context);
-    Cold c{std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-               .count(),
-           (minor_faults() - before) * ::sysconf(_SC_PAGESIZE) / 1024};
+    Cold c{
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count(),
+        (minor_faults() - before) * ::sysconf(_SC_PAGESIZE) / 1024};
     [[maybe_unused]] auto n = ::write(fds[1], &c, sizeof c);
     ::_exit(0);
   }

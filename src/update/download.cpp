@@ -6,8 +6,8 @@
 
 #include "update/http_client.h"
 #include "update/minisign.h"
-#include "update/package_memory.h"
 #include "update/package_errors.h"
+#include "update/package_memory.h"
 
 namespace zarvo::update {
 namespace {
