@@ -387,6 +387,26 @@ TreeMemory tree_memory(const std::vector<pid_t>& pids) {
   return total;
 }
 
+double tree_cpu_ms(const std::vector<pid_t>& pids) {
+  long ticks = 0;
+  for (pid_t p : pids) {
+    const std::string stat = read_file("/proc/" + std::to_string(p) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) {
+      continue;
+    }
+    // After the name: state is field 3; utime, stime, cutime, cstime are fields 14 to 17.
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 17 && rest >> field; ++i) {
+      if (i >= 14) {
+        ticks += std::stol(field);
+      }
+    }
+  }
+  return static_cast<double>(ticks) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 fs::path bundle_with_test_ca(const fs::path& dir, const fs::path& ca_pem) {
   const fs::path out = dir / "ca-bundle.pem";
   std::ofstream(out, std::ios::binary) << read_file("/etc/ssl/certs/ca-certificates.crt") << "\n"

@@ -133,6 +133,8 @@ struct TreeMemory {
   long pss_anon_kib = 0;
 };
 TreeMemory tree_memory(const std::vector<pid_t>& pids);
+// Processor time the processes and their ended children have used, in ms.
+double tree_cpu_ms(const std::vector<pid_t>& pids);
 
 // The system's CA bundle plus the test CA, written into `dir`.
 fs::path bundle_with_test_ca(const fs::path& dir, const fs::path& ca_pem);

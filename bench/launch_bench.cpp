@@ -31,6 +31,7 @@ struct Sample {
   double paint_ms = 0;
   double pss_mib = 0;
   double anon_mib = 0;
+  double cpu_ms = 0;  // processor time of the tree over its first 10 s
   std::size_t processes = 0;
   std::map<std::string, double> marks_ms;  // start-up marks, from the launch
 };
@@ -69,6 +70,7 @@ std::optional<Sample> launch_once(PageService& service, const HostSpec& spec,
     const auto tree = host.tree();
     s.processes = tree.size();
     const TreeMemory memory = tree_memory(tree);
+    s.cpu_ms = tree_cpu_ms(tree);
     s.pss_mib = static_cast<double>(memory.pss_kib) / 1024.0;
     s.anon_mib = static_cast<double>(memory.pss_anon_kib) / 1024.0;
     if (std::getenv("ZARVO_BENCH_DETAIL") != nullptr) {
@@ -153,6 +155,15 @@ int main() {
   } else {
     std::printf("chromium is not installed (scripts/setup bench): its column is left out\n");
   }
+  // What engine settings buy below the floor: the minimal host with one setting changed.
+  hosts.push_back({"minimal, acceleration off",
+                   {ZARVO_BENCH_MINIMAL_HOST, url, "no-acceleration"},
+                   Trust::kSystemBundle,
+                   {}});
+  hosts.push_back({"minimal, viewer cache",
+                   {ZARVO_BENCH_MINIMAL_HOST, url, "viewer-cache"},
+                   Trust::kSystemBundle,
+                   {}});
   // Further hosts to compare, e.g. variants of the minimal host with other engine settings:
   // ZARVO_BENCH_EXTRA_HOSTS="label=/path/to/program arg …;label2=…" (the URL is appended).
   {
@@ -186,9 +197,10 @@ int main() {
         return 1;
       }
       std::fprintf(stderr,
-                   "%s %d %-36s paint %7.1f ms  PSS %6.1f MiB (anonymous %6.1f)  %zu processes\n",
+                   "%s %d %-36s paint %7.1f ms  PSS %6.1f MiB (anonymous %6.1f)  CPU %6.0f ms  "
+                   "%zu processes\n",
                    round == 0 ? "warm-up" : "round  ", round, h.name.c_str(), s->paint_ms,
-                   s->pss_mib, s->anon_mib, s->processes);
+                   s->pss_mib, s->anon_mib, s->cpu_ms, s->processes);
       if (round > 0) {
         samples[h.name].push_back(*s);
       }
@@ -206,11 +218,13 @@ int main() {
   const auto paint = [](const Sample& s) { return s.paint_ms; };
   const auto pss = [](const Sample& s) { return s.pss_mib; };
   const auto anon = [](const Sample& s) { return s.anon_mib; };
+  const auto cpu = [](const Sample& s) { return s.cpu_ms; };
   const auto procs = [](const Sample& s) { return static_cast<double>(s.processes); };
   const std::string floor = hosts[0].name;
   const double floor_paint = med(floor, paint);
   const double floor_pss = med(floor, pss);
   const double floor_anon = med(floor, anon);
+  const double floor_cpu = med(floor, cpu);
 
   std::printf(
       "launch → first paint, and PSS of the process tree 10 s after launch (of it, the "
@@ -224,6 +238,8 @@ int main() {
     print_ratio(med(h.name, pss), floor_pss);
     std::printf("  anonymous %6.1f MiB", med(h.name, anon));
     print_ratio(med(h.name, anon), floor_anon);
+    std::printf("  CPU %6.0f ms", med(h.name, cpu));
+    print_ratio(med(h.name, cpu), floor_cpu);
     std::printf("  %.0f processes\n", med(h.name, procs));
   }
   const double mirv_paint = med("mirv", paint) / floor_paint;

@@ -1,11 +1,14 @@
 // The least a WebKitGTK program needs to show one URL: a window, a web view, the URL. It is the
-// floor the client is measured against. Usage: minimal_host URL [echo]. With "echo", pages can
-// post to window.webkit.messageHandlers.echo and get the same value back: the engine's own
-// round trip, without any bridge logic.
+// floor the client is measured against. Usage: minimal_host URL [OPTION…]; the options change one
+// engine setting each, to measure what it buys:
+//   echo             pages can post to window.webkit.messageHandlers.echo and get the value back
+//                    (the engine's own round trip, without any bridge logic)
+//   no-acceleration  hardware acceleration policy "never"
+//   viewer-cache     the document-viewer cache model
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstring>
+#include <string_view>
 
 static gboolean echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                      gpointer) {
@@ -21,10 +24,20 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   GtkWidget* view = webkit_web_view_new();
-  if (argc > 2 && std::strcmp(argv[2], "echo") == 0) {
-    WebKitUserContentManager* m = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view));
-    webkit_user_content_manager_register_script_message_handler_with_reply(m, "echo", nullptr);
-    g_signal_connect(m, "script-message-with-reply-received::echo", G_CALLBACK(echo), nullptr);
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "echo") {
+      auto* m = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view));
+      webkit_user_content_manager_register_script_message_handler_with_reply(m, "echo", nullptr);
+      g_signal_connect(m, "script-message-with-reply-received::echo", G_CALLBACK(echo), nullptr);
+    } else if (option == "no-acceleration") {
+      webkit_settings_set_hardware_acceleration_policy(
+          webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    } else if (option == "viewer-cache") {
+      webkit_web_context_set_cache_model(webkit_web_view_get_context(WEBKIT_WEB_VIEW(view)),
+                                         WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    }
   }
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
