@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,11 @@ std::vector<std::string> current_env() {
     env.emplace_back(*e);
   }
   return env;
+}
+
+// A child of the benchmark ends with it, also when the benchmark is interrupted.
+void end_with_parent() {
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
 void quiet_stdio(const char* err_path) {
@@ -243,6 +249,7 @@ XServer::XServer() {
   pid_ = ::fork();
   if (pid_ == 0) {
     ::close(fds[0]);
+    end_with_parent();
     quiet_stdio(nullptr);
     exec_or_die({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
                  "-nolisten", "tcp"},
@@ -269,6 +276,7 @@ SessionBus::SessionBus() {
   pid_ = ::fork();
   if (pid_ == 0) {
     ::close(fds[0]);
+    end_with_parent();
     quiet_stdio(nullptr);
     ::dup2(fds[1], 1);
     exec_or_die({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address"},
@@ -320,6 +328,7 @@ HostProcess::HostProcess(const HostSpec& spec, const fs::path& ca_bundle, const 
   pid_ = ::fork();
   if (pid_ == 0) {
     ::setpgid(0, 0);
+    end_with_parent();
     if (spec.trust == Trust::kSystemBundle) {
       if (!private_mounts() || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
           ::mount(ca_bundle.c_str(), "/etc/ssl/certs/ca-certificates.crt", nullptr, MS_BIND,
