@@ -190,7 +190,8 @@ int main() {
 
   const std::string load_before = load_average();
   std::map<std::string, std::vector<Sample>> samples;
-  for (int round = 0; round <= rounds; ++round) {
+  const std::string parts = env_or("ZARVO_BENCH_PARTS", "paint,trace");
+  for (int round = 0; round <= rounds && parts.find("paint") != std::string::npos; ++round) {
     for (const auto& h : hosts) {
       auto s = launch_once(service, h, bundle, bus, true);
       if (!s) {
@@ -226,30 +227,36 @@ int main() {
   const double floor_anon = med(floor, anon);
   const double floor_cpu = med(floor, cpu);
 
-  std::printf(
-      "launch → first paint, and PSS of the process tree 10 s after launch (of it, the "
-      "anonymous part); median of %d rounds, ratio to the minimal host (load before %s, "
-      "after %s)\n",
-      rounds, load_before.c_str(), load_after.c_str());
-  for (const auto& h : hosts) {
-    std::printf("  %-36s first paint %7.1f ms", h.name.c_str(), med(h.name, paint));
-    print_ratio(med(h.name, paint), floor_paint);
-    std::printf("  PSS %6.1f MiB", med(h.name, pss));
-    print_ratio(med(h.name, pss), floor_pss);
-    std::printf("  anonymous %6.1f MiB", med(h.name, anon));
-    print_ratio(med(h.name, anon), floor_anon);
-    std::printf("  CPU %6.0f ms", med(h.name, cpu));
-    print_ratio(med(h.name, cpu), floor_cpu);
-    std::printf("  %.0f processes\n", med(h.name, procs));
-  }
-  const double mirv_paint = med("mirv", paint) / floor_paint;
-  const double mirv_pss = med("mirv", pss) / floor_pss;
-  std::printf("  goal first paint <= 1.05×: %s; goal PSS <= 1.05×: %s\n",
-              mirv_paint <= 1.05 ? "met" : "MISSED", mirv_pss <= 1.05 ? "met" : "MISSED");
+  if (parts.find("paint") != std::string::npos) {
+    std::printf(
+        "launch → first paint, and PSS of the process tree 10 s after launch (of it, the "
+        "anonymous part); median of %d rounds, ratio to the minimal host (load before %s, "
+        "after %s)\n",
+        rounds, load_before.c_str(), load_after.c_str());
+    for (const auto& h : hosts) {
+      std::printf("  %-36s first paint %7.1f ms", h.name.c_str(), med(h.name, paint));
+      print_ratio(med(h.name, paint), floor_paint);
+      std::printf("  PSS %6.1f MiB", med(h.name, pss));
+      print_ratio(med(h.name, pss), floor_pss);
+      std::printf("  anonymous %6.1f MiB", med(h.name, anon));
+      print_ratio(med(h.name, anon), floor_anon);
+      std::printf("  CPU %6.0f ms", med(h.name, cpu));
+      print_ratio(med(h.name, cpu), floor_cpu);
+      std::printf("  %.0f processes\n", med(h.name, procs));
+    }
+    const double mirv_paint = med("mirv", paint) / floor_paint;
+    const double mirv_pss = med("mirv", pss) / floor_pss;
+    std::printf("  goal first paint <= 1.05×: %s; goal PSS <= 1.05×: %s\n",
+                mirv_paint <= 1.05 ? "met" : "MISSED", mirv_pss <= 1.05 ? "met" : "MISSED");
 
-  const long size = stripped_size(ZARVO_BENCH_MIRV_PRODUCT, dir);
-  std::printf("stripped mirv: %.2f MB (%ld bytes), goal <= 2 MB: %s\n", size / 1e6, size,
-              size > 0 && size <= 2000000 ? "met" : "MISSED");
+    const long size = stripped_size(ZARVO_BENCH_MIRV_PRODUCT, dir);
+    std::printf("stripped mirv: %.2f MB (%ld bytes), goal <= 2 MB: %s\n", size / 1e6, size,
+                size > 0 && size <= 2000000 ? "met" : "MISSED");
+  }
+  if (parts.find("trace") == std::string::npos) {
+    fs::remove_all(dir);
+    return 0;
+  }
 
   // Start-up path: the same binaries with the trace preloaded.
   const std::string trace = "LD_PRELOAD=" ZARVO_BENCH_TRACE_LIB;
@@ -288,6 +295,15 @@ int main() {
       {"main", ""},           {"gtk-ready", "main"},     {"window-shown", "main"},
       {"navigation", "main"}, {"window-mapped", "main"}, {"first-paint", "main"},
   };
+  // The steps in between, where the host takes them.
+  const std::vector<std::pair<std::string, std::string>> detail{
+      {"gtk_window_new", "main"},
+      {"webkit_web_context_new_with_website_data_manager", "main"},
+      {"webkit_cookie_manager_set_persistent_storage", "main"},
+      {"webkit_user_content_manager_new", "main"},
+      {"webkit_settings_new", "main"},
+      {"gtk_widget_show_all", "main"},
+  };
   for (const auto& [name, from] : steps) {
     const std::string label = (from.empty() ? "launch" : from) + " → " + name;
     const double m = mark("mirv", name, from);
@@ -295,6 +311,12 @@ int main() {
     std::printf("  %-26s mirv %7.1f ms  minimal %7.1f ms", label.c_str(), m, f);
     print_ratio(m, f);
     std::printf("\n");
+  }
+  if (std::getenv("ZARVO_BENCH_DETAIL") != nullptr) {
+    for (const auto& [name, from] : detail) {
+      std::printf("  main → %-48s mirv %7.1f ms  minimal %7.1f ms\n", name.c_str(),
+                  mark("mirv", name, from), mark(floor, name, from));
+    }
   }
   fs::remove_all(dir);
   return 0;

@@ -89,6 +89,25 @@ void gtk_init(int* argc, char*** argv) {
   watch_windows();
 }
 
+// The steps a host takes between the toolkit and the first navigation, marked as each begins.
+#define ZARVO_TRACE_STEP(name, ret, params, args)                       \
+  ret name params {                                                     \
+    static std::atomic<bool> seen{false};                               \
+    mark_once(seen, #name);                                             \
+    using Real = ret(*) params;                                         \
+    static auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, #name)); \
+    return real args;                                                   \
+  }
+ZARVO_TRACE_STEP(gtk_window_new, GtkWidget*, (GtkWindowType type), (type))
+ZARVO_TRACE_STEP(webkit_web_context_new_with_website_data_manager, void*, (void* manager),
+                 (manager))
+ZARVO_TRACE_STEP(webkit_cookie_manager_set_persistent_storage, void,
+                 (void* manager, const char* file, int kind), (manager, file, kind))
+ZARVO_TRACE_STEP(webkit_user_content_manager_new, void*, (), ())
+ZARVO_TRACE_STEP(webkit_settings_new, void*, (), ())
+ZARVO_TRACE_STEP(gtk_widget_show_all, void, (GtkWidget * widget), (widget))
+#undef ZARVO_TRACE_STEP
+
 void webkit_web_view_load_uri(void* view, const char* uri) {
   mark_once(g_navigated, "navigation");
   using Real = void (*)(void*, const char*);

@@ -166,6 +166,7 @@ BENCHMARK(BM_MinisignToolLegacy)
 // Prints the console table, then each of this program's figures against the tool's.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& r : runs) {
