@@ -69,17 +69,17 @@ struct Run {
   double resolution_us = 0;
 };
 
-std::optional<Run> run_once(PageService& service, const HostSpec& spec, const fs::path& bundle,
+std::optional<Run> run_once(PageService& service, const HostEntry& entry, const fs::path& bundle,
                             const SessionBus& bus, const std::string& expected_answer) {
   service.reset();
   HostProcess host(spec, bundle, bus);
   if (!wait_until([&] { return service.result().has_value(); }, 300s)) {
-    std::cerr << spec.name << ": no result within 300 s\n" << host.stderr_text() << "\n";
+    std::cerr << entry.name << ": no result within 300 s\n" << host.stderr_text() << "\n";
     return std::nullopt;
   }
   const auto r = nlohmann::json::parse(*service.result(), nullptr, false);
   if (!r.is_object() || r.contains("error") || r.value("answer", "") != expected_answer) {
-    std::cerr << spec.name << ": unexpected result: " << service.result()->substr(0, 300) << "\n";
+    std::cerr << entry.name << ": unexpected result: " << service.result()->substr(0, 300) << "\n";
     return std::nullopt;
   }
   std::vector<double> times;
@@ -112,7 +112,7 @@ int main() {
   const std::string url = service.origin() + "/";
 
   struct Host {
-    HostSpec spec;
+    HostEntry entry;
     std::string answer;
   };
   const std::vector<Host> hosts{
@@ -128,15 +128,15 @@ int main() {
   std::map<std::string, std::vector<Run>> runs;
   for (int round = 0; round < rounds; ++round) {
     for (const auto& h : hosts) {
-      auto r = run_once(service, h.spec, bundle, bus, h.answer);
+      auto r = run_once(service, h.entry, bundle, bus, h.answer);
       if (!r) {
         return 1;
       }
       std::fprintf(stderr,
                    "round %d %-28s median %.1f us p99 %.1f us, %.0f calls/s (timer %.1f us)\n",
-                   round, h.spec.name.c_str(), r->median_us, r->p99_us, r->sequential_per_s,
+                   round, h.entry.name.c_str(), r->median_us, r->p99_us, r->sequential_per_s,
                    r->resolution_us);
-      runs[h.spec.name].push_back(*r);
+      runs[h.entry.name].push_back(*r);
     }
   }
   const auto med = [&](const std::string& name, double Run::*field) {
@@ -150,10 +150,10 @@ int main() {
       "bridge round trip over 10,000 calls, median of %d launches (load before %s, after "
       "%s; page timer resolution %.1f us)\n",
       rounds, load_before.c_str(), load_average().c_str(),
-      med(hosts[1].spec.name, &Run::resolution_us));
-  const std::string floor = hosts[0].spec.name;
+      med(hosts[1].entry.name, &Run::resolution_us));
+  const std::string floor = hosts[0].entry.name;
   for (const auto& h : hosts) {
-    const std::string& n = h.spec.name;
+    const std::string& n = h.entry.name;
     std::printf(
         "  %-28s median %6.1f us (%.2f×)  p99 %6.1f us (%.2f×)  %7.0f calls/s one by one "
         "(%.2f×)  %7.0f calls/s 10,000 in flight (%.2f×)\n",

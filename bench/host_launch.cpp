@@ -296,7 +296,7 @@ SessionBus::~SessionBus() {
 
 // --- hosts -----------------------------------------------------------------------------------
 
-HostProcess::HostProcess(const HostSpec& spec, const fs::path& ca_bundle, const SessionBus& bus)
+HostProcess::HostProcess(const HostEntry& entry, const fs::path& ca_bundle, const SessionBus& bus)
     : bus_pid_(bus.pid()) {
   char pattern[] = "/tmp/zarvo-launch-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) {
@@ -315,9 +315,9 @@ HostProcess::HostProcess(const HostSpec& spec, const fs::path& ca_bundle, const 
   env.push_back("HOME=" + home_.string());
   env.push_back("DISPLAY=" + x_.display());
   env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address());
-  env.insert(env.end(), spec.extra_env.begin(), spec.extra_env.end());
+  env.insert(env.end(), entry.extra_env.begin(), entry.extra_env.end());
   const std::string err_path = (home_ / "stderr.txt").string();
-  std::vector<std::string> argv = spec.argv;
+  std::vector<std::string> argv = entry.argv;
   for (auto& arg : argv) {
     if (const auto at = arg.find("{home}"); at != std::string::npos) {
       arg.replace(at, 6, home_.string());
@@ -329,7 +329,7 @@ HostProcess::HostProcess(const HostSpec& spec, const fs::path& ca_bundle, const 
   if (pid_ == 0) {
     ::setpgid(0, 0);
     end_with_parent();
-    if (spec.trust == Trust::kSystemBundle) {
+    if (entry.trust == Trust::kSystemBundle) {
       if (!private_mounts() || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
           ::mount(ca_bundle.c_str(), "/etc/ssl/certs/ca-certificates.crt", nullptr, MS_BIND,
                   nullptr) != 0) {

@@ -94,7 +94,7 @@ enum class Trust {
   kHostHandles,
 };
 
-struct HostSpec {
+struct HostEntry {
   std::string name;
   std::vector<std::string> argv;  // "{home}" stands for the launch's fresh home folder
   Trust trust = Trust::kSystemBundle;
@@ -104,7 +104,7 @@ struct HostSpec {
 // One launched host: its tree, its home folder and X server, torn down when it goes.
 class HostProcess {
  public:
-  HostProcess(const HostSpec& spec, const fs::path& ca_bundle, const SessionBus& bus);
+  HostProcess(const HostEntry& entry, const fs::path& ca_bundle, const SessionBus& bus);
   ~HostProcess();
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;

@@ -54,13 +54,13 @@ std::map<std::string, double> parse_marks(const std::string& text, Clock::time_p
   return out;
 }
 
-std::optional<Sample> launch_once(PageService& service, const HostSpec& spec,
+std::optional<Sample> launch_once(PageService& service, const HostEntry& entry,
                                   const fs::path& bundle, const SessionBus& bus,
                                   bool sample_memory) {
   service.reset();
   HostProcess host(spec, bundle, bus);
   if (!wait_until([&] { return service.painted().has_value(); }, 90s)) {
-    std::cerr << spec.name << ": no first paint within 90 s\n" << host.stderr_text() << "\n";
+    std::cerr << entry.name << ": no first paint within 90 s\n" << host.stderr_text() << "\n";
     return std::nullopt;
   }
   Sample s;
@@ -135,12 +135,12 @@ int main() {
   SessionBus bus;
   const std::string url = service.origin() + "/";
 
-  std::vector<HostSpec> hosts{
+  std::vector<HostEntry> hosts{
       {"minimal WebKitGTK host", {ZARVO_BENCH_MINIMAL_HOST, url}, Trust::kSystemBundle, {}},
       {"mirv", {ZARVO_BENCH_MIRV}, Trust::kSystemBundle, {}},
   };
   if (const std::string chromium = find_program("chromium"); !chromium.empty()) {
-    HostSpec c{"chromium --app", {chromium, "--app=" + url}, Trust::kHostHandles, {}};
+    HostEntry c{"chromium --app", {chromium, "--app=" + url}, Trust::kHostHandles, {}};
     for (const char* flag :
          {"--no-first-run", "--disable-background-networking", "--disable-component-update",
           "--disable-sync", "--user-data-dir={home}/chromium", "--window-size=1280,800",
@@ -174,7 +174,7 @@ int main() {
       if (eq == std::string::npos) {
         continue;
       }
-      HostSpec h{entry.substr(0, eq), {}, Trust::kSystemBundle, {}};
+      HostEntry h{entry.substr(0, eq), {}, Trust::kSystemBundle, {}};
       std::istringstream words(entry.substr(eq + 1));
       for (std::string w; words >> w;) {
         h.argv.push_back(w);
@@ -260,7 +260,7 @@ int main() {
 
   // Start-up path: the same binaries with the trace preloaded.
   const std::string trace = "LD_PRELOAD=" ZARVO_BENCH_TRACE_LIB;
-  std::vector<HostSpec> traced{
+  std::vector<HostEntry> traced{
       {"minimal WebKitGTK host", {ZARVO_BENCH_MINIMAL_HOST, url}, Trust::kSystemBundle, {trace}},
       {"mirv", {ZARVO_BENCH_MIRV}, Trust::kSystemBundle, {trace}},
   };
