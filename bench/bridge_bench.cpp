@@ -72,7 +72,7 @@ struct Run {
 std::optional<Run> run_once(PageService& service, const HostEntry& entry, const fs::path& bundle,
                             const SessionBus& bus, const std::string& expected_answer) {
   service.reset();
-  HostProcess host(spec, bundle, bus);
+  HostProcess host(entry, bundle, bus);
   if (!wait_until([&] { return service.result().has_value(); }, 300s)) {
     std::cerr << entry.name << ": no result within 300 s\n" << host.stderr_text() << "\n";
     return std::nullopt;

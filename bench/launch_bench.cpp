@@ -58,7 +58,7 @@ std::optional<Sample> launch_once(PageService& service, const HostEntry& entry,
                                   const fs::path& bundle, const SessionBus& bus,
                                   bool sample_memory) {
   service.reset();
-  HostProcess host(spec, bundle, bus);
+  HostProcess host(entry, bundle, bus);
   if (!wait_until([&] { return service.painted().has_value(); }, 90s)) {
     std::cerr << entry.name << ": no first paint within 90 s\n" << host.stderr_text() << "\n";
     return std::nullopt;
