@@ -22,6 +22,7 @@ test: build
 	ctest --preset $(PRESET) -j2
 
 bench: build
+	@scripts/setup bench
 	@scripts/bench $(BUILD)
 
 format:

@@ -1,11 +1,13 @@
 #include "update/download.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
 #include "update/http_client.h"
 #include "update/minisign.h"
 #include "update/package_errors.h"
+#include "update/package_memory.h"
 
 namespace zarvo::update {
 namespace {
@@ -14,6 +16,10 @@ bool is_success(long status) {
   return status >= 200 && status <= 299;
 }
 
+// How far ahead of the body the reserved buffer is made ready: a few large pages, so a bogus
+// announced length never brings more memory into use than the body has reached.
+constexpr std::size_t kPreparedAhead = 4u << 20;
+
 }  // namespace
 
 std::expected<std::vector<std::byte>, UpdateError> download(
@@ -21,6 +27,9 @@ std::expected<std::vector<std::byte>, UpdateError> download(
     const DownloadFinishCallback& on_finish) {
   std::vector<std::byte> package;
   std::optional<std::uint64_t> total;
+  // The buffer reserved for the announced length, and how much of it is ready for writing.
+  const std::byte* reserved = nullptr;
+  std::size_t prepared = 0;
 
   const HeadCallback on_head = [&](const HttpResponseHead& head) {
     if (!is_success(head.status)) {
@@ -32,6 +41,8 @@ std::expected<std::vector<std::byte>, UpdateError> download(
       // leaves the buffer to grow as the body arrives.
       try {
         package.reserve(static_cast<std::size_t>(*total));
+        reserved = package.data();
+        advise_package_buffer({package.data(), package.capacity()});
       } catch (const std::length_error&) {
       } catch (const std::bad_alloc&) {
       }
@@ -39,6 +50,13 @@ std::expected<std::vector<std::byte>, UpdateError> download(
     return true;
   };
   const ChunkCallback on_body = [&](std::span<const std::byte> chunk) {
+    const std::size_t end = package.size() + chunk.size();
+    if (package.data() == reserved && reserved != nullptr && end > prepared &&
+        end <= package.capacity()) {
+      const std::size_t until = std::min(package.capacity(), end + kPreparedAhead);
+      prepare_package_stretch({package.data() + prepared, until - prepared});
+      prepared = until;
+    }
     try {
       package.insert(package.end(), chunk.begin(), chunk.end());
     } catch (const std::exception&) {

@@ -11,10 +11,12 @@ add_library(zarvo_update_package STATIC
 if(WIN32)
   target_sources(zarvo_update_package PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/win32/launch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win32/package_memory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win32/private_files.cpp)
   target_link_libraries(zarvo_update_package PRIVATE shell32 zarvo_shell_core)
 else()
   target_sources(zarvo_update_package PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/linux/package_memory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/launch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/private_files.cpp)
 endif()

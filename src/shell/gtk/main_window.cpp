@@ -95,12 +95,19 @@ class ReplySlot {
     if (reply == nullptr) {
       return;  // answered already
     }
-    platform::post_to_main([reply, context, text = std::move(text)] {
+    auto deliver = [reply, context, text = std::move(text)] {
       GObjectPtr<JSCContext> owned(context);
       GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
       webkit_script_message_reply_return_value(reply, value.get());
       webkit_script_message_reply_unref(reply);
-    });
+    };
+    // An answer given on the main thread (a refusal, a synchronous command) goes out at once; a
+    // trip through the main loop would only delay it behind whatever else is queued there.
+    if (g_main_context_is_owner(g_main_context_default())) {
+      deliver();
+    } else {
+      platform::post_to_main(std::move(deliver));
+    }
   }
 
   WebKitScriptMessageReply* reply_;

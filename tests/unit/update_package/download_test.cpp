@@ -15,7 +15,9 @@ namespace {
 
 using namespace zarvo::update::testing;
 
-constexpr std::size_t kPackageSize = 3 * 1024 * 1024 + 17;
+// Larger than the stretch of the buffer that is made ready ahead of the body, and not a whole
+// number of pages, so the body crosses several stretches and ends inside a page.
+constexpr std::size_t kPackageSize = 9 * 1024 * 1024 + 17;
 
 // An HTTPS server on 127.0.0.1 with a certificate made for this run, serving a signed package.
 class Download : public ::testing::Test {

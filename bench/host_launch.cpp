@@ -1,0 +1,457 @@
+#include "host_launch.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace zarvo::bench {
+namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Reads what a child writes to the pipe up to the first newline.
+std::string read_line(int fd) {
+  std::string line;
+  char c = 0;
+  while (::read(fd, &c, 1) == 1 && c != '\n') {
+    line.push_back(c);
+  }
+  return line;
+}
+
+[[noreturn]] void exec_or_die(const std::vector<std::string>& argv,
+                              const std::vector<std::string>& env) {
+  std::vector<char*> args;
+  for (const auto& a : argv) {
+    args.push_back(const_cast<char*>(a.c_str()));
+  }
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : env) {
+    envp.push_back(const_cast<char*>(e.c_str()));
+  }
+  envp.push_back(nullptr);
+  ::execvpe(args[0], args.data(), envp.data());
+  std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
+  ::_exit(127);
+}
+
+std::vector<std::string> current_env() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    env.emplace_back(*e);
+  }
+  return env;
+}
+
+// A child of the benchmark ends with it, also when the benchmark is interrupted.
+void end_with_parent() {
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
+void quiet_stdio(const char* err_path) {
+  const int null = ::open("/dev/null", O_RDWR);
+  ::dup2(null, 0);
+  ::dup2(null, 1);
+  const int err = err_path != nullptr ? ::open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0600) : null;
+  ::dup2(err, 2);
+}
+
+bool alive(pid_t pid) {
+  return ::kill(pid, 0) == 0;
+}
+
+// Ends the processes by id: politely first, then for good.
+void end_processes(const std::vector<pid_t>& pids) {
+  for (pid_t p : pids) {
+    ::kill(p, SIGTERM);
+  }
+  wait_until(
+      [&] {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        return std::none_of(pids.begin(), pids.end(), alive);
+      },
+      std::chrono::seconds(3));
+  for (pid_t p : pids) {
+    if (alive(p)) {
+      ::kill(p, SIGKILL);
+    }
+  }
+  for (pid_t p : pids) {
+    ::waitpid(p, nullptr, 0);
+  }
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
+void write_text(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY);
+  if (fd >= 0) {
+    [[maybe_unused]] auto n = ::write(fd, text.data(), text.size());
+    ::close(fd);
+  }
+}
+
+// A mount namespace of the calling process's own; without root, inside a user namespace that
+// maps the user onto itself.
+bool private_mounts() {
+  if (::unshare(CLONE_NEWNS) == 0) {
+    return true;
+  }
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    return false;
+  }
+  write_text("/proc/self/setgroups", "deny");
+  write_text("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+  write_text("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+  return true;
+}
+
+std::map<pid_t, pid_t> parent_map() {
+  std::map<pid_t, pid_t> parent;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const std::string stat = read_file(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) {
+      continue;
+    }
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    parent[std::stoi(name)] = ppid;
+  }
+  return parent;
+}
+
+}  // namespace
+
+// --- page service ----------------------------------------------------------------------------
+
+PageService::PageService(const std::string& tls_dir, int port)
+    : server_((tls_dir + "/server.pem").c_str(), (tls_dir + "/server.key").c_str()) {
+  server_.Get("/", [this](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(mutex_);
+    res.set_header("Cache-Control", "no-store");
+    if (isolation_ == Isolation::kCrossOriginIsolated) {
+      res.set_header("Cross-Origin-Opener-Policy", "same-origin");
+      res.set_header("Cross-Origin-Embedder-Policy", "require-corp");
+    }
+    res.set_content(page_, "text/html; charset=utf-8");
+  });
+  server_.Get("/painted", [this](const httplib::Request&, httplib::Response& res) {
+    const auto now = Clock::now();
+    std::lock_guard lock(mutex_);
+    if (!painted_) {
+      painted_ = now;
+    }
+    res.status = 204;
+  });
+  server_.Post("/result", [this](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mutex_);
+    result_ = req.body;
+    res.status = 204;
+  });
+  if (port == 0) {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+  } else if (server_.bind_to_port("127.0.0.1", port)) {
+    port_ = port;
+  }
+  if (port_ <= 0) {
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+  }
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+}
+
+PageService::~PageService() {
+  server_.stop();
+  thread_.join();
+}
+
+void PageService::set_page(std::string html, Isolation isolation) {
+  std::lock_guard lock(mutex_);
+  page_ = std::move(html);
+  isolation_ = isolation;
+}
+
+void PageService::reset() {
+  std::lock_guard lock(mutex_);
+  painted_.reset();
+  result_.reset();
+}
+
+std::optional<Clock::time_point> PageService::painted() const {
+  std::lock_guard lock(mutex_);
+  return painted_;
+}
+
+std::optional<std::string> PageService::result() const {
+  std::lock_guard lock(mutex_);
+  return result_;
+}
+
+std::string first_paint_page() {
+  return R"(<!doctype html>
+<html lang="ko"><head><meta charset="utf-8"><title>ZARVO TV</title>
+<meta name="viewport" content="width=device-width">
+<style>
+  html, body { margin: 0; height: 100%; background: #0a0a0f; color: #e8e8f0;
+               font: 24px sans-serif; }
+  header { padding: 24px 32px; background: #1b1b2a; font-weight: bold; }
+  ul { display: grid; grid-template-columns: repeat(4, 1fr); gap: 16px; padding: 32px;
+       list-style: none; margin: 0; }
+  li { height: 120px; border-radius: 8px; background: linear-gradient(#2a2a40, #15151f);
+       padding: 12px; }
+</style></head>
+<body><header>ZARVO TV · 실시간 방송</header>
+<ul><li>KBS 1TV</li><li>MBC</li><li>SBS</li><li>EBS</li>
+    <li>라디오</li><li>팟캐스트</li><li>뉴스</li><li>스포츠</li></ul>
+<script>
+  requestAnimationFrame(() => requestAnimationFrame(() => fetch('/painted')));
+</script></body></html>
+)";
+}
+
+// --- X server and session bus ----------------------------------------------------------------
+
+XServer::XServer() {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(fds[0]);
+    end_with_parent();
+    quiet_stdio(nullptr);
+    exec_or_die({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
+                 "-nolisten", "tcp"},
+                current_env());
+  }
+  ::close(fds[1]);
+  const std::string number = read_line(fds[0]);
+  ::close(fds[0]);
+  if (number.empty()) {
+    throw std::runtime_error("Xvfb did not start");
+  }
+  display_ = ":" + number;
+}
+
+XServer::~XServer() {
+  end_processes({pid_});
+}
+
+SessionBus::SessionBus() {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(fds[0]);
+    end_with_parent();
+    quiet_stdio(nullptr);
+    ::dup2(fds[1], 1);
+    exec_or_die({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address"},
+                current_env());
+  }
+  ::close(fds[1]);
+  address_ = read_line(fds[0]);
+  ::close(fds[0]);
+  if (address_.empty()) {
+    throw std::runtime_error("dbus-daemon did not start");
+  }
+}
+
+SessionBus::~SessionBus() {
+  end_processes({pid_});
+}
+
+// --- hosts -----------------------------------------------------------------------------------
+
+HostProcess::HostProcess(const HostEntry& entry, const fs::path& ca_bundle, const SessionBus& bus)
+    : bus_pid_(bus.pid()) {
+  char pattern[] = "/tmp/zarvo-launch-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) {
+    throw std::runtime_error("mkdtemp");
+  }
+  home_ = pattern;
+  std::vector<std::string> env;
+  for (auto& e : current_env()) {
+    if (e.starts_with("HOME=") || e.starts_with("DISPLAY=") || e.starts_with("XDG_") ||
+        e.starts_with("WAYLAND_DISPLAY=") || e.starts_with("DBUS_SESSION_BUS_ADDRESS=") ||
+        e.starts_with("LD_PRELOAD=")) {
+      continue;
+    }
+    env.push_back(std::move(e));
+  }
+  env.push_back("HOME=" + home_.string());
+  env.push_back("DISPLAY=" + x_.display());
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address());
+  env.insert(env.end(), entry.extra_env.begin(), entry.extra_env.end());
+  const std::string err_path = (home_ / "stderr.txt").string();
+  std::vector<std::string> argv = entry.argv;
+  for (auto& arg : argv) {
+    if (const auto at = arg.find("{home}"); at != std::string::npos) {
+      arg.replace(at, 6, home_.string());
+    }
+  }
+
+  started_ = Clock::now();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setpgid(0, 0);
+    end_with_parent();
+    if (entry.trust == Trust::kSystemBundle) {
+      if (!private_mounts() || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount(ca_bundle.c_str(), "/etc/ssl/certs/ca-certificates.crt", nullptr, MS_BIND,
+                  nullptr) != 0) {
+        std::fprintf(stderr, "cannot place the test CA: %s\n", std::strerror(errno));
+        ::_exit(126);
+      }
+    }
+    quiet_stdio(err_path.c_str());
+    exec_or_die(argv, env);
+  }
+}
+
+std::vector<pid_t> HostProcess::tree() const {
+  // Orphans of the tree were adopted by this process (a subreaper): they are the host's too.
+  std::vector<pid_t> pids = process_tree(pid_);
+  for (const auto& [pid, parent] : parent_map()) {
+    if (parent == ::getpid() && pid != pid_ && pid != x_.pid() && pid != bus_pid_ &&
+        std::find(pids.begin(), pids.end(), pid) == pids.end()) {
+      for (pid_t p : process_tree(pid)) {
+        pids.push_back(p);
+      }
+    }
+  }
+  return pids;
+}
+
+HostProcess::~HostProcess() {
+  end_processes(tree());
+  std::error_code ec;
+  fs::remove_all(home_, ec);
+}
+
+std::string HostProcess::stderr_text() const {
+  return read_file(home_ / "stderr.txt");
+}
+
+std::vector<pid_t> process_tree(pid_t root) {
+  const auto parent = parent_map();
+  std::vector<pid_t> out{root};
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    for (const auto& [pid, ppid] : parent) {
+      if (ppid == out[i]) {
+        out.push_back(pid);
+      }
+    }
+  }
+  return out;
+}
+
+TreeMemory tree_memory(const std::vector<pid_t>& pids) {
+  TreeMemory total;
+  for (pid_t p : pids) {
+    std::istringstream in(read_file("/proc/" + std::to_string(p) + "/smaps_rollup"));
+    std::string line;
+    while (std::getline(in, line)) {
+      const auto value = [&] { return std::stol(line.substr(line.find(':') + 1)); };
+      if (line.starts_with("Pss:")) {
+        total.pss_kib += value();
+      } else if (line.starts_with("Pss_Anon:")) {
+        total.pss_anon_kib += value();
+      }
+    }
+  }
+  return total;
+}
+
+double tree_cpu_ms(const std::vector<pid_t>& pids) {
+  long ticks = 0;
+  for (pid_t p : pids) {
+    const std::string stat = read_file("/proc/" + std::to_string(p) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) {
+      continue;
+    }
+    // After the name: state is field 3; utime, stime, cutime, cstime are fields 14 to 17.
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 17 && rest >> field; ++i) {
+      if (i >= 14) {
+        ticks += std::stol(field);
+      }
+    }
+  }
+  return static_cast<double>(ticks) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+fs::path bundle_with_test_ca(const fs::path& dir, const fs::path& ca_pem) {
+  const fs::path out = dir / "ca-bundle.pem";
+  std::ofstream(out, std::ios::binary) << read_file("/etc/ssl/certs/ca-certificates.crt") << "\n"
+                                       << read_file(ca_pem);
+  return out;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  while (!done()) {
+    if (Clock::now() >= end) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+double median(std::vector<double> v) {
+  return percentile(std::move(v), 0.5);
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) {
+    return NAN;
+  }
+  std::sort(v.begin(), v.end());
+  const auto i = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
+  return v[std::min(i, v.size() - 1)];
+}
+
+std::string load_average() {
+  std::istringstream in(read_file("/proc/loadavg"));
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+}  // namespace zarvo::bench

@@ -1,0 +1,10 @@
+#include "update/package_memory.h"
+
+namespace zarvo::update {
+
+// The heap commits a large reservation as it is written; there is nothing to advise.
+void advise_package_buffer(std::span<std::byte>) {}
+
+void prepare_package_stretch(std::span<std::byte>) {}
+
+}  // namespace zarvo::update
