@@ -4,8 +4,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
+
+#include "access/command_name.h"
+#include "access/origin.h"
 
 namespace zarvo::access {
 
@@ -49,6 +53,10 @@ class GrantTable {
   GrantTable& operator=(GrantTable&&) = delete;
 
   bool app_commands_listed() const { return app_commands_listed_; }
+  // The scope a grant refers to; none for an index outside the table.
+  const Scope* scope(std::size_t index) const {
+    return index < scopes_.size() ? &scopes_[index] : nullptr;
+  }
 
  private:
   friend class Gate;
@@ -61,5 +69,36 @@ class GrantTable {
 
 // The table as shipped: nothing granted, application commands not listed.
 GrantTable shipped_grant_table();
+
+// Where a bridge call comes from.
+struct CallSite {
+  std::string_view window_label;
+  std::string_view webview_label;
+  std::string_view document_url;
+  Origin origin = Origin::kRemote;
+};
+
+// A grant applies when its origin rule admits the call and the web view's or the window's label
+// matches one of its patterns.
+[[nodiscard]] bool grant_matches(const CommandGrant& grant, const CallSite& site);
+
+// Decides whether a page may run a command.
+class Gate {
+ public:
+  explicit Gate(const GrantTable& table) : table_(table) {}
+
+  // The grants for the call, with the table locked: none when a matching grant is denied,
+  // else the matching allowed ones.
+  [[nodiscard]] std::vector<CommandGrant> lookup(std::string_view full_name,
+                                                 const CallSite& site) const;
+
+  // Application commands from local pages skip the table unless the table lists them; every
+  // other call needs a grant.
+  [[nodiscard]] bool admits(std::string_view full_name, const CommandName& name,
+                            const CallSite& site) const;
+
+ private:
+  const GrantTable& table_;
+};
 
 }  // namespace zarvo::access

@@ -1,3 +1,4 @@
+#include "access/native_services.h"
 #include "app/services.h"
 #include "app/startup.h"
 #include "config/app_config.h"
@@ -11,6 +12,7 @@ int main() {
 
   shell::Builder builder;
   app::register_services(builder);
+  const auto bridge = access::install_bridge(builder);
   builder.set_setup_hook([](shell::Application& application) -> std::expected<void, std::string> {
     app::start_deferred_update(application.handle(), [](shell::AppHandle) {});
     return {};
@@ -28,5 +30,6 @@ int main() {
   if (!application) {
     shell::fatal("ZARVO TV 를 시작하지 못했습니다: " + application.error().description);
   }
+  access::attach_bridge(*bridge, application->handle());
   std::move(*application).run();
 }

@@ -65,8 +65,11 @@ void serve_local(WebKitURISchemeRequest* request, gpointer user_data) {
 // "dropped" answer, which the page's bridge keeps pending forever.
 class ReplySlot {
  public:
-  explicit ReplySlot(WebKitScriptMessageReply* reply)
-      : reply_(webkit_script_message_reply_ref(reply)) {}
+  // The reply value is made in the script context the message came from: a context of its own
+  // per reply would start and tear down a whole script engine each time.
+  ReplySlot(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
   ReplySlot(const ReplySlot&) = delete;
   ReplySlot& operator=(const ReplySlot&) = delete;
   ~ReplySlot() {
@@ -88,23 +91,27 @@ class ReplySlot {
  private:
   void send(std::string text) {
     WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
-    platform::post_to_main([reply, text = std::move(text)] {
-      // The value needs a script context; a fresh one serves for a plain string.
-      GObjectPtr<JSCContext> ctx(jsc_context_new());
-      GObjectPtr<JSCValue> value(jsc_value_new_string(ctx.get(), text.c_str()));
+    JSCContext* context = std::exchange(context_, nullptr);
+    if (reply == nullptr) {
+      return;  // answered already
+    }
+    platform::post_to_main([reply, context, text = std::move(text)] {
+      GObjectPtr<JSCContext> owned(context);
+      GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
       webkit_script_message_reply_return_value(reply, value.get());
       webkit_script_message_reply_unref(reply);
     });
   }
 
   WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
 };
 
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer user_data) {
   auto* view = static_cast<WebKitWebView*>(user_data);
   auto* data = static_cast<ViewData*>(g_object_get_data(G_OBJECT(view), "zarvo-view"));
-  auto slot = std::make_shared<ReplySlot>(reply);
+  auto slot = std::make_shared<ReplySlot>(reply, jsc_value_get_context(value));
   if (data == nullptr || !data->state->bridge_handler) {
     return TRUE;  // nobody listens: the slot drops the call
   }

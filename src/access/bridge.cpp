@@ -1,0 +1,222 @@
+#include "access/bridge.h"
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+
+#include "access/command_name.h"
+
+namespace zarvo::access {
+namespace {
+
+// Nesting depth of the JSON text, counted outside strings; stops early once above the limit.
+std::size_t nesting_depth(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) {
+        return deepest;
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// Makes sure a reply goes out once, however often a command answers.
+shell::BridgeReply once(shell::BridgeReply reply) {
+  auto answered = std::make_shared<std::atomic_flag>();
+  return [answered, reply = std::move(reply)](shell::BridgeResult result) {
+    if (!answered->test_and_set()) {
+      reply(std::move(result));
+    }
+  };
+}
+
+shell::BridgeResult rejection(std::string text) {
+  return std::unexpected(nlohmann::json(std::move(text)));
+}
+
+}  // namespace
+
+std::string not_allowed_text(std::string_view full_name) {
+  return "Command " + std::string(full_name) + " not allowed by ACL";
+}
+
+std::expected<BridgeCall, DecodeError> decode_call(std::string_view body) {
+  const auto unreadable = [](std::string message) {
+    return std::unexpected(DecodeError{DecodeError::Kind::kUnreadable, std::move(message), {}});
+  };
+  if (body.size() > kMaxMessageBytes) {
+    return unreadable("the message is larger than " + std::to_string(kMaxMessageBytes) + " bytes");
+  }
+  if (nesting_depth(body, kMaxMessageDepth) > kMaxMessageDepth) {
+    return unreadable("the message nests deeper than " + std::to_string(kMaxMessageDepth));
+  }
+  nlohmann::json value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded() || !value.is_object()) {
+    return unreadable("the message is not a JSON object");
+  }
+  const auto key = value.find("key");
+  if (key == value.end() || !key->is_string()) {
+    return unreadable("the message carries no bridge key");
+  }
+  BridgeCall call{key->get<std::string>(), {}, nlohmann::json::object(), nlohmann::json::object()};
+  const auto invalid = [&call](std::string message) {
+    return std::unexpected(DecodeError{DecodeError::Kind::kInvalid, std::move(message), call.key});
+  };
+  const auto cmd = value.find("cmd");
+  if (cmd == value.end() || !cmd->is_string()) {
+    return invalid("invalid bridge call: the command name must be a text");
+  }
+  call.cmd = cmd->get<std::string>();
+  for (auto [field, target] :
+       {std::pair{"args", &call.args}, std::pair{"options", &call.options}}) {
+    const auto it = value.find(field);
+    if (it == value.end() || it->is_null()) {
+      continue;
+    }
+    if (!it->is_object()) {
+      return invalid(std::string("invalid bridge call: ") + field + " must be an object");
+    }
+    *target = std::move(*it);
+  }
+  return call;
+}
+
+Bridge::Bridge(std::string key, const std::vector<shell::ServiceRegistration>& services,
+               LocalOriginRule local)
+    : key_(std::move(key)), local_(std::move(local)) {
+  for (const auto& service : services) {
+    services_[service.name] = service.commands;
+  }
+}
+
+void Bridge::attach(shell::AppHandle app, const GrantTable& grants) {
+  app_.emplace(std::move(app));
+  grants_ = &grants;
+}
+
+void Bridge::detach() {
+  app_.reset();
+  grants_ = nullptr;
+}
+
+void Bridge::set_diagnostics(DiagnosticSink sink) {
+  diagnostics_ = std::move(sink);
+}
+
+shell::BridgeHandler Bridge::handler() {
+  return
+      [self = shared_from_this()](const shell::BridgeMessage& message, shell::BridgeReply reply) {
+        self->handle(message, std::move(reply));
+      };
+}
+
+void Bridge::diagnose(std::string_view line) const {
+  if (diagnostics_) {
+    diagnostics_(line);
+    return;
+  }
+  const std::string text = "[ZARVO TV] " + std::string(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+bool Bridge::key_matches(std::string_view key) const {
+  // Compares every byte, so the time taken says nothing about where a guess went wrong.
+  if (key.size() != key_.size()) {
+    return false;
+  }
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    difference |= static_cast<unsigned char>(key[i] ^ key_[i]);
+  }
+  return difference == 0;
+}
+
+void Bridge::handle(const shell::BridgeMessage& message, shell::BridgeReply reply) {
+  if (!app_ || grants_ == nullptr) {
+    diagnose("page bridge: a call arrived before the application was ready and was dropped");
+    return;
+  }
+  const CallSite site{message.window_label, message.webview_label, message.document_url,
+                      classify_origin(message.document_url, local_)};
+  auto call = decode_call(message.body);
+  if (!call && call.error().kind == DecodeError::Kind::kUnreadable) {
+    diagnose("page bridge: a message was dropped: " + call.error().message);
+    return;
+  }
+  if (!key_matches(call ? call->key : call.error().key)) {
+    diagnose("page bridge: a call was dropped: its bridge key did not match");
+    return;
+  }
+  reply = once(std::move(reply));
+  if (!call) {
+    reply(rejection(call.error().message));
+    return;
+  }
+  const CommandName name = parse_command_name(call->cmd);
+  if (call->cmd == kFetchChannelCommand) {
+    const auto id = call->args.find("id");
+    if (id == call->args.end() || !id->is_number_unsigned() ||
+        id->get<std::uint64_t>() > std::numeric_limits<ChannelTable::Id>::max()) {
+      reply(rejection("invalid channel id"));
+      return;
+    }
+    auto data = channels_.fetch(id->get<ChannelTable::Id>());
+    reply(data ? shell::BridgeResult(*std::move(data)) : rejection(data.error()));
+    return;
+  }
+  if (!Gate(*grants_).admits(call->cmd, name, site)) {
+    reply(rejection(not_allowed_text(call->cmd)));
+    return;
+  }
+  dispatch(*call, name, message, std::move(reply));
+}
+
+void Bridge::dispatch(const BridgeCall& call, const CommandName& name,
+                      const shell::BridgeMessage& message, shell::BridgeReply reply) {
+  if (name.kind == CommandName::Kind::kApplication) {
+    // The program defines no application commands.
+    reply(rejection("Command " + call.cmd + " not found"));
+    return;
+  }
+  const auto service = services_.find(name.service);
+  if (service == services_.end()) {
+    reply(rejection("plugin " + name.service + " not found"));
+    return;
+  }
+  const auto command = service->second.find(name.command);
+  if (command == service->second.end()) {
+    reply(rejection("Command " + name.command + " not found"));
+    return;
+  }
+  const shell::CommandCaller caller{message.window_label, message.webview_label,
+                                    message.document_url};
+  try {
+    command->second(*app_, caller, call.args, reply);
+  } catch (const std::exception& e) {
+    reply(rejection("Command " + name.command + " failed: " + e.what()));
+  } catch (...) {
+    reply(rejection("Command " + name.command + " failed"));
+  }
+}
+
+}  // namespace zarvo::access

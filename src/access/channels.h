@@ -1,0 +1,34 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace zarvo::access {
+
+// Queues of values that native code streams to a page; the page collects them through the
+// bridge's own fetch command. Safe to use from any thread.
+class ChannelTable {
+ public:
+  using Id = std::uint32_t;
+
+  Id open();
+  // False when the channel is not open.
+  bool push(Id id, nlohmann::json value);
+  void close(Id id);
+
+  // Takes every queued value, oldest first, as an array; an error text for an unknown channel.
+  [[nodiscard]] std::expected<nlohmann::json, std::string> fetch(Id id);
+
+ private:
+  std::mutex mutex_;
+  Id next_ = 1;
+  std::map<Id, std::deque<nlohmann::json>> queues_;
+};
+
+}  // namespace zarvo::access

@@ -1,0 +1,121 @@
+#include "access/native_services.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "access/native_dialog.h"
+#include "access/page_scripts.h"
+#include "config/url.h"
+
+namespace zarvo::access {
+namespace {
+
+shell::BridgeResult failure(std::string text) {
+  return std::unexpected(nlohmann::json(std::move(text)));
+}
+
+// The text argument named `field`; none when it is missing or not a text.
+std::optional<std::string> text_arg(const nlohmann::json& args, const char* field) {
+  const auto it = args.find(field);
+  if (it == args.end() || !it->is_string()) {
+    return std::nullopt;
+  }
+  return it->get<std::string>();
+}
+
+std::expected<MessageRequest, std::string> dialog_request(const shell::CommandCaller& caller,
+                                                          const nlohmann::json& args) {
+  auto message = text_arg(args, "message");
+  if (!message) {
+    return std::unexpected("the message must be a text");
+  }
+  MessageRequest request;
+  request.message = *std::move(message);
+  request.title = text_arg(args, "title");
+  request.owner_window = caller.window_label;
+  if (auto kind = text_arg(args, "kind")) {
+    if (*kind == "warning") {
+      request.kind = MessageKind::kWarning;
+    } else if (*kind == "error") {
+      request.kind = MessageKind::kError;
+    } else if (*kind != "info") {
+      return std::unexpected("the kind must be info, warning or error");
+    }
+  }
+  return request;
+}
+
+}  // namespace
+
+bool openable_url(std::string_view url) {
+  auto parsed = config::Url::parse(url);
+  if (!parsed) {
+    return false;
+  }
+  std::string scheme = parsed->scheme();
+  std::ranges::transform(scheme, scheme.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+}
+
+CommandTable opener_commands() {
+  CommandTable commands;
+  commands["open_url"] = [](const shell::AppHandle&, const shell::CommandCaller&,
+                            const nlohmann::json& args, shell::BridgeReply reply) {
+    auto url = text_arg(args, "url");
+    if (!url) {
+      reply(failure("the url must be a text"));
+      return;
+    }
+    if (!openable_url(*url)) {
+      reply(failure("only web, mail and telephone addresses are opened"));
+      return;
+    }
+    open_external(*url, [reply](std::expected<void, std::string> opened) {
+      reply(opened ? shell::BridgeResult(nullptr) : failure(opened.error()));
+    });
+  };
+  return commands;
+}
+
+CommandTable dialog_commands() {
+  CommandTable commands;
+  commands["message"] = [](const shell::AppHandle& app, const shell::CommandCaller& caller,
+                           const nlohmann::json& args, shell::BridgeReply reply) {
+    auto request = dialog_request(caller, args);
+    if (!request) {
+      reply(failure(request.error()));
+      return;
+    }
+    request->buttons = MessageButtons::ok();
+    show_message_dialog(app, *std::move(request),
+                        [reply](MessageResult) { reply(shell::BridgeResult(nullptr)); });
+  };
+  commands["confirm"] = [](const shell::AppHandle& app, const shell::CommandCaller& caller,
+                           const nlohmann::json& args, shell::BridgeReply reply) {
+    auto request = dialog_request(caller, args);
+    if (!request) {
+      reply(failure(request.error()));
+      return;
+    }
+    request->buttons = MessageButtons::ok_cancel();
+    const MessageButtons buttons = request->buttons;
+    show_message_dialog(app, *std::move(request), [reply, buttons](MessageResult result) {
+      reply(shell::BridgeResult(is_yes(buttons, result)));
+    });
+  };
+  return commands;
+}
+
+std::shared_ptr<Bridge> install_bridge(shell::Builder& builder) {
+  auto bridge = std::make_shared<Bridge>(builder.bridge_key(), builder.services());
+  builder.set_bridge_script(bridge_script(builder.bridge_key()));
+  builder.set_bridge_handler(bridge->handler());
+  return bridge;
+}
+
+void attach_bridge(Bridge& bridge, const shell::AppHandle& app) {
+  bridge.attach(app, app.context().grants);
+}
+
+}  // namespace zarvo::access

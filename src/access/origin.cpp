@@ -1,0 +1,57 @@
+#include "access/origin.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "config/url.h"
+#include "shell/local_content.h"
+
+namespace zarvo::access {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+}  // namespace
+
+LocalOriginRule platform_local_origin() {
+  return LocalOriginRule{.scheme = std::string(shell::kLocalScheme),
+                         .host = std::string(shell::kLocalHost),
+                         .accept_https_form = false,
+                         .custom_schemes = {std::string(shell::kLocalScheme)}};
+}
+
+Origin classify_origin(std::string_view document_url, const LocalOriginRule& rule) {
+  auto url = config::Url::parse(document_url);
+  if (!url) {
+    return Origin::kRemote;
+  }
+  const std::string scheme = lower(url->scheme());
+  const std::string host = lower(url->host());
+  const std::string local_scheme = lower(rule.scheme);
+  if (host.empty()) {
+    return Origin::kRemote;
+  }
+  const bool scheme_matches =
+      scheme == local_scheme ||
+      (rule.accept_https_form && local_scheme == "http" && scheme == "https");
+  if (scheme_matches && host == lower(rule.host)) {
+    return Origin::kLocal;
+  }
+  constexpr std::string_view kSuffix = ".localhost";
+  if (scheme == local_scheme && host.ends_with(kSuffix)) {
+    const std::string_view name = std::string_view(host).substr(0, host.size() - kSuffix.size());
+    for (const auto& custom : rule.custom_schemes) {
+      if (!name.empty() && name == lower(custom)) {
+        return Origin::kLocal;
+      }
+    }
+  }
+  return Origin::kRemote;
+}
+
+}  // namespace zarvo::access

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarvo::access {
+
+enum class Origin { kLocal, kRemote };
+
+// Which document URLs belong to the program's own local content origin.
+struct LocalOriginRule {
+  std::string scheme;  // e.g. "zarvo", or "http" where the pages are served on a host name
+  std::string host;    // e.g. "localhost", or "zarvo.localhost"
+  // Also accept the "https" form of an "http" origin (where the web view serves both).
+  bool accept_https_form = false;
+  // Custom schemes registered with the web view: a document on "<scheme>.localhost" under the
+  // local origin's scheme is local too.
+  std::vector<std::string> custom_schemes;
+};
+
+// The local content origin as this platform's shell serves it.
+LocalOriginRule platform_local_origin();
+
+// Local when the URL has the local origin's scheme and host, or its host is
+// "<registered scheme>.localhost" under the local origin's scheme. Anything else, including a
+// URL that does not parse, is remote. Scheme and host compare without regard to case.
+[[nodiscard]] Origin classify_origin(std::string_view document_url, const LocalOriginRule& rule);
+
+}  // namespace zarvo::access

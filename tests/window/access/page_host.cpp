@@ -1,0 +1,207 @@
+#include "page_host.h"
+
+#include <httplib.h>
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "access/native_services.h"
+#include "access/page_scripts.h"
+#include "config/app_config.h"
+#include "config/build_settings.h"
+#include "shell/builder.h"
+#include "shell/gtk/backend.h"
+#include "shell/local_content.h"
+
+namespace zarvo::access::testing {
+namespace {
+
+gboolean on_timeout(gpointer flag) {
+  *static_cast<bool*>(flag) = true;
+  return G_SOURCE_REMOVE;
+}
+
+constexpr const char* kBlankPage =
+    "<!doctype html><meta charset=\"utf-8\"><title>test</title><body></body>";
+
+// The HTTPS server for remote pages, started once.
+class RemoteServer {
+ public:
+  RemoteServer() : server_(ZARVO_DEMO_TLS_DIR "/server.pem", ZARVO_DEMO_TLS_DIR "/server.key") {
+    server_.Get(".*", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(kBlankPage, "text/html; charset=utf-8");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~RemoteServer() {
+    server_.stop();
+    thread_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  httplib::SSLServer server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace
+
+bool run_until(const std::function<bool()>& done, int timeout_ms) {
+  bool timed_out = false;
+  const guint source = g_timeout_add(static_cast<guint>(timeout_ms), &on_timeout, &timed_out);
+  while (!done() && !timed_out) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  if (!timed_out) {
+    g_source_remove(source);
+  }
+  return done();
+}
+
+void run_for(int ms) {
+  bool over = false;
+  g_timeout_add(static_cast<guint>(ms), &on_timeout, &over);
+  while (!over) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+}
+
+std::string remote_origin() {
+  static RemoteServer server;
+  return "https://127.0.0.1:" + std::to_string(server.port());
+}
+
+PageHost::PageHost(std::string page_key) {
+  const std::string key = shell::draw_bridge_key();
+  auto calls = open_url_calls_;
+  // The real opener, counted on its way in: a call the gate lets through would reach it.
+  CommandTable opener = opener_commands();
+  opener["open_url"] = [calls, real = opener["open_url"]](
+                           const shell::AppHandle& app, const shell::CommandCaller& caller,
+                           const nlohmann::json& args, shell::BridgeReply reply) {
+    ++*calls;
+    real(app, caller, args, std::move(reply));
+  };
+  std::vector<shell::ServiceRegistration> services{
+      {"opener", std::string(opener_page_script()), std::move(opener), {}},
+      {"dialog", std::string(dialog_page_script()), dialog_commands(), {}},
+  };
+  bridge_ = std::make_shared<Bridge>(key, services);
+  shell::BridgeHandler forward = bridge_->handler();
+  auto handler = [this, forward](const shell::BridgeMessage& message, shell::BridgeReply reply) {
+    if (recording_) {
+      const auto body = nlohmann::json::parse(message.body, nullptr, false);
+      if (body.is_object()) {
+        std::lock_guard lock(mutex_);
+        recorded_.push_back({body.value("cmd", ""), body.value("args", nlohmann::json())});
+      }
+    }
+    forward(message, std::move(reply));
+  };
+  auto compiled = config::build_config(config::compiled_settings());
+  config::WindowEntry entry = compiled.config.windows.at(0);
+  entry.url = config::PageRef{config::PageRef::Kind::kLocal, "index.html"};
+  entry.incognito = true;
+  std::vector<shell::RunningService> running;
+  for (auto& s : services) {
+    running.push_back({std::move(s), nullptr});
+  }
+  state_ = std::make_shared<shell::AppState>(shell::AppState{
+      .context = shell::AppContext{.compiled = std::move(compiled),
+                                   .pages = shell::compiled_pages(),
+                                   .grants = shipped_grant_table()},
+      .bridge_key = key,
+      .bridge_script = bridge_script(page_key.empty() ? key : page_key),
+      .services = std::move(running),
+      .setup_hook = {},
+      .bridge_handler = handler,
+  });
+  bridge_->attach(shell::AppHandle(state_), state_->context.grants);
+
+  GList* before = gtk_window_list_toplevels();
+  if (auto created = shell::gtk::create_window(*state_, entry); !created) {
+    throw std::runtime_error(created.error().description);
+  }
+  GList* after = gtk_window_list_toplevels();
+  for (GList* item = after; item != nullptr; item = item->next) {
+    if (g_list_find(before, item->data) == nullptr) {
+      view_ = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(item->data)));
+    }
+  }
+  g_list_free(before);
+  g_list_free(after);
+  if (view_ == nullptr) {
+    throw std::runtime_error("the window has no web view");
+  }
+  run_until([this] { return !webkit_web_view_is_loading(view_); });
+}
+
+bool PageHost::load(const std::string& url) {
+  // The first https load of a run fails on the test CA; the shell then accepts the certificate
+  // and loads the page again. Wait for the view to settle on the page and ask the document.
+  const auto settled = [&] {
+    const char* now = webkit_web_view_get_uri(view_);
+    return !webkit_web_view_is_loading(view_) && now != nullptr && url == now;
+  };
+  webkit_web_view_load_uri(view_, url.c_str());
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    run_until(settled);
+    run_for(200);
+    if (settled()) {
+      const std::string state = call("return document.readyState + ' ' + location.href;");
+      if (state == "complete " + url) {
+        return true;
+      }
+      std::fprintf(stderr, "load of %s: %s; loading it again\n", url.c_str(), state.c_str());
+      webkit_web_view_load_uri(view_, url.c_str());
+    }
+  }
+  return false;
+}
+
+std::string PageHost::call(const std::string& body, int timeout_ms) {
+  struct Result {
+    bool done = false;
+    std::string text;
+  } result;
+  webkit_web_view_call_async_javascript_function(
+      view_, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* res, gpointer p) {
+        auto* out = static_cast<Result*>(p);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), res, &error);
+        if (value == nullptr) {
+          out->text = std::string("<script error: ") + (error ? error->message : "?") + ">";
+          g_clear_error(&error);
+        } else {
+          char* text = jsc_value_to_string(value);
+          out->text = text != nullptr ? text : "";
+          g_free(text);
+          g_object_unref(value);
+        }
+        out->done = true;
+      },
+      &result);
+  if (!run_until([&] { return result.done; }, timeout_ms)) {
+    return "<timed out>";
+  }
+  return result.text;
+}
+
+std::vector<Recorded> PageHost::recorded() {
+  std::lock_guard lock(mutex_);
+  return recorded_;
+}
+
+void PageHost::clear_recorded() {
+  std::lock_guard lock(mutex_);
+  recorded_.clear();
+}
+
+}  // namespace zarvo::access::testing

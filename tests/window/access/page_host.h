@@ -1,0 +1,66 @@
+#pragma once
+
+// Hosts the real main window and web view in the test process, with the program's bridge and
+// helper scripts, and drives the page from native code.
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "access/bridge.h"
+#include "shell/app_state.h"
+
+namespace zarvo::access::testing {
+
+// Runs the main loop until the condition holds or the time is up; false on time-out.
+bool run_until(const std::function<bool()>& done, int timeout_ms = 20000);
+
+// Runs the main loop for a while.
+void run_for(int ms);
+
+struct Recorded {
+  std::string cmd;
+  nlohmann::json args;
+};
+
+class PageHost {
+ public:
+  // page_key: the key written into the page's bridge; empty for the run's own key.
+  explicit PageHost(std::string page_key = {});
+
+  // Loads a URL and waits for it to finish; false when it failed.
+  bool load(const std::string& url);
+
+  // Runs the body of an async function in the page and returns its result as text.
+  std::string call(const std::string& body, int timeout_ms = 20000);
+
+  // The calls that reached the native bridge (key not kept).
+  std::vector<Recorded> recorded();
+  void clear_recorded();
+  void set_recording(bool on) { recording_ = on; }
+
+  int open_url_calls() const { return *open_url_calls_; }
+  Bridge& bridge() { return *bridge_; }
+  shell::AppHandle handle() const { return shell::AppHandle(state_); }
+  WebKitWebView* view() const { return view_; }
+
+ private:
+  std::shared_ptr<shell::AppState> state_;
+  std::shared_ptr<Bridge> bridge_;
+  WebKitWebView* view_ = nullptr;
+  std::shared_ptr<int> open_url_calls_ = std::make_shared<int>(0);
+  std::mutex mutex_;
+  std::vector<Recorded> recorded_;
+  bool recording_ = true;
+};
+
+// The remote test page's origin, https on 127.0.0.1 with the build's demo certificate.
+std::string remote_origin();
+
+}  // namespace zarvo::access::testing
