@@ -220,6 +220,23 @@ int main(int argc, char** argv) {
                         "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "abc"}) {
     seeds.add("package_kind", s);
   }
+  for (const char* s : {
+           R"({"key":"k","cmd":"plugin:opener|open_url","args":{"url":"https://h.test/"},"options":{}})",
+           R"({"key":"k","cmd":"plugin:__bridge|fetch_channel_data","args":{"id":7}})",
+           R"({"key":"k","cmd":"hello","args":[1,2]})",
+           R"({"key":"k","cmd":7})",
+           R"({"cmd":"plugin:dialog|message"})",
+           R"({"key":"k","cmd":"plugin:a|b|c","args":null,"options":{"headers":{"x":"\"]}"}}})",
+           R"([[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]])",
+           "zarvo://localhost/index.html", "https://zarvo.localhost/", "zarvo://ZARVO.localhost:8/",
+       }) {
+    seeds.add("bridge_message", s);
+  }
+  for (const char* s : {"https://*.example.com/**\nhttps://a.example.com/x/y", "main\nmain",
+                        "*\na/b", "[a-z0-9_]?\\*\nq7*", "[!abc]x\nzx", "[^\n[^",
+                        "a**b**c**d**e\naxxbxxcxxdxxe", "**/*.[jt]s\nsrc/x/y.ts"}) {
+    seeds.add("glob", s);
+  }
   minisign_seeds(seeds);
   prepare_seeds(seeds);
   return 0;
