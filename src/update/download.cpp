@@ -1,5 +1,6 @@
 #include "update/download.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -13,6 +14,10 @@ namespace {
 bool is_success(long status) {
   return status >= 200 && status <= 299;
 }
+
+// The most that the announced length reserves before any byte has arrived. A longer body still
+// arrives whole; it only grows the buffer as it comes.
+constexpr std::uint64_t kMaxUpFrontReservation = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -28,10 +33,11 @@ std::expected<std::vector<std::byte>, UpdateError> download(
     }
     total = head.content_length;
     if (total) {
-      // The announced length is only a hint from the server: a length that cannot be reserved
-      // leaves the buffer to grow as the body arrives.
+      // The announced length is only a hint from the server, which may lie: it reserves no more
+      // than a bounded amount, and a reservation that fails leaves the buffer to grow as the
+      // body arrives.
       try {
-        package.reserve(static_cast<std::size_t>(*total));
+        package.reserve(static_cast<std::size_t>(std::min(*total, kMaxUpFrontReservation)));
       } catch (const std::length_error&) {
       } catch (const std::bad_alloc&) {
       }
