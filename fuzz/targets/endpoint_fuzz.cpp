@@ -3,6 +3,7 @@
 #include "config/url.h"
 #include "support.h"
 #include "update/endpoint.h"
+#include "update/version.h"
 
 using namespace zarvo;
 using namespace zarvo::fuzz;
@@ -24,11 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   for (const auto& build : builds) {
     const auto filled = update::fill_endpoint(*endpoint, version, build);
-    if (filled) {
+    if (filled && update::Version::parse(version)) {
+      // The check fills in its own version, whose text holds no placeholder of its own. (Other
+      // text is filled as written: a "{{arch}}" inside it is replaced in turn.)
       require(filled->str().find("{{target}}") == std::string::npos &&
                   filled->str().find("%7B%7Barch%7D%7D") == std::string::npos,
               "no placeholder survives filling");
-    } else {
+    } else if (!filled) {
       require(filled.error().kind() == update::UpdateError::Kind::kUrl, "a bad result is the URL error");
     }
   }

@@ -252,7 +252,9 @@ TEST(TlsFaults, ExpiredCertificateIsTheSendError) {
   });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread thread([&] { server.listen_after_bind(); });
-  server.wait_until_ready();
+  while (!server.is_running()) {
+    std::this_thread::sleep_for(1ms);
+  }
 
   const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
   EXPECT_EQ(error_of(check_at(url)), "error sending request for url (" + url + ")");
