@@ -66,8 +66,9 @@ std::string signature_text(const Key& key, std::string_view package, bool prehas
   std::string message(package);
   if (prehashed) {
     unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(package.data()),
-                       package.size(), nullptr, 0);
+    crypto_generichash(digest, sizeof digest,
+                       reinterpret_cast<const unsigned char*>(package.data()), package.size(),
+                       nullptr, 0);
     message = bytes(digest, sizeof digest);
   }
   unsigned char sig[crypto_sign_BYTES];
@@ -177,14 +178,15 @@ int main(int argc, char** argv) {
   }
   Seeds seeds(argv[1]);
 
-  for (const char* s : {"1.14.0", "1.15.0-beta.1+7\n1.15.0-beta.1+07", "0.0.0\n0.0.0-0",
-                        "18446744073709551615.0.0\n1.0.0-x.7.z.92", "1.2.3-alpha.1.x-y\n1.2.3-alpha",
-                        "01.0.0", "1.0.0+build.01\n1.0.0+build.1"}) {
+  for (const char* s :
+       {"1.14.0", "1.15.0-beta.1+7\n1.15.0-beta.1+07", "0.0.0\n0.0.0-0",
+        "18446744073709551615.0.0\n1.0.0-x.7.z.92", "1.2.3-alpha.1.x-y\n1.2.3-alpha", "01.0.0",
+        "1.0.0+build.01\n1.0.0+build.1"}) {
     seeds.add("version", s);
   }
-  for (const char* s : {"2025-03-01T12:00:00Z", "2025-03-01T12:00:00.123456789+09:00",
-                        "1990-12-31T23:59:60Z", "2024-02-29t00:00:00-00:30",
-                        "2025-13-01T00:00:00Z", "2025-03-01 12:00:00.5z"}) {
+  for (const char* s :
+       {"2025-03-01T12:00:00Z", "2025-03-01T12:00:00.123456789+09:00", "1990-12-31T23:59:60Z",
+        "2024-02-29t00:00:00-00:30", "2025-13-01T00:00:00Z", "2025-03-01 12:00:00.5z"}) {
     seeds.add("rfc3339", s);
   }
   for (const char* s : {"", "QQ==", "QUI=", "QUJD", "####", "QR==", "QUJDRA"}) {
@@ -199,17 +201,18 @@ int main(int argc, char** argv) {
         "http://[::1]/a b/\"{{x}}\"?q='<>'\n{{target}}"}) {
     seeds.add("endpoint", s);
   }
-  for (const char* s : {
-           R"({"version":"v1.15.0","url":"https://h.test/p.exe","signature":"c2ln"})",
-           R"({"version":"1.15.0","notes":"n","pub_date":"2025-03-01T12:00:00+09:00",
+  for (
+      const char* s : {
+          R"({"version":"v1.15.0","url":"https://h.test/p.exe","signature":"c2ln"})",
+          R"({"version":"1.15.0","notes":"n","pub_date":"2025-03-01T12:00:00+09:00",
                "platforms":{"windows-x86_64-nsis":{"url":"https://h.test/a","signature":"s"},
                             "windows-x86_64":{"url":"https://h.test/b","signature":"t"}}})",
-           R"({"name":"1.15.0","version":"1.15.0"})",
-           R"({"version":1,"notes":null,"pub_date":null,"platforms":null,"url":null})",
-           R"({"version":"1.15.0","platforms":{"linux-x86_64":{"url":"relative","signature":"s"}}})",
-           R"([{"version":"1.15.0"}])",
-           R"({"version":"1.15.0","pub_date":"2025-13-01T00:00:00Z","url":"https://h.test/"})",
-       }) {
+          R"({"name":"1.15.0","version":"1.15.0"})",
+          R"({"version":1,"notes":null,"pub_date":null,"platforms":null,"url":null})",
+          R"({"version":"1.15.0","platforms":{"linux-x86_64":{"url":"relative","signature":"s"}}})",
+          R"([{"version":"1.15.0"}])",
+          R"({"version":"1.15.0","pub_date":"2025-13-01T00:00:00Z","url":"https://h.test/"})",
+      }) {
     seeds.add("manifest", s);
   }
   for (const char* s : {"/", "", "/index.html", "/guide", "/docs/", "/%ED%95%9C.css",
@@ -220,16 +223,19 @@ int main(int argc, char** argv) {
                         "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "abc"}) {
     seeds.add("package_kind", s);
   }
-  for (const char* s : {
-           R"({"key":"k","cmd":"plugin:opener|open_url","args":{"url":"https://h.test/"},"options":{}})",
-           R"({"key":"k","cmd":"plugin:__bridge|fetch_channel_data","args":{"id":7}})",
-           R"({"key":"k","cmd":"hello","args":[1,2]})",
-           R"({"key":"k","cmd":7})",
-           R"({"cmd":"plugin:dialog|message"})",
-           R"({"key":"k","cmd":"plugin:a|b|c","args":null,"options":{"headers":{"x":"\"]}"}}})",
-           R"([[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]])",
-           "zarvo://localhost/index.html", "https://zarvo.localhost/", "zarvo://ZARVO.localhost:8/",
-       }) {
+  for (
+      const char* s : {
+          R"({"key":"k","cmd":"plugin:opener|open_url","args":{"url":"https://h.test/"},"options":{}})",
+          R"({"key":"k","cmd":"plugin:__bridge|fetch_channel_data","args":{"id":7}})",
+          R"({"key":"k","cmd":"hello","args":[1,2]})",
+          R"({"key":"k","cmd":7})",
+          R"({"cmd":"plugin:dialog|message"})",
+          R"({"key":"k","cmd":"plugin:a|b|c","args":null,"options":{"headers":{"x":"\"]}"}}})",
+          R"([[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]])",
+          "zarvo://localhost/index.html",
+          "https://zarvo.localhost/",
+          "zarvo://ZARVO.localhost:8/",
+      }) {
     seeds.add("bridge_message", s);
   }
   for (const char* s : {"https://*.example.com/**\nhttps://a.example.com/x/y", "main\nmain",

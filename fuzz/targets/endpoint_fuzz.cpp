@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   filled->str().find("%7B%7Barch%7D%7D") == std::string::npos,
               "no placeholder survives filling");
     } else if (!filled) {
-      require(filled.error().kind() == update::UpdateError::Kind::kUrl, "a bad result is the URL error");
+      require(filled.error().kind() == update::UpdateError::Kind::kUrl,
+              "a bad result is the URL error");
     }
   }
   return 0;

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto manifest = read_manifest(json);
   if (!manifest) {
-    require(manifest.error().kind() == UpdateError::Kind::kManifest && !manifest.error().message().empty(),
+    require(manifest.error().kind() == UpdateError::Kind::kManifest &&
+                !manifest.error().message().empty(),
             "a refused manifest is one manifest error with its text");
     return 0;
   }

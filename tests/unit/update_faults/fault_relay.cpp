@@ -100,7 +100,8 @@ void FaultRelay::relay(int client) {
   std::array<char, 16 * 1024> buffer{};
   std::size_t sent_to_client = 0;
   for (;;) {
-    std::array<pollfd, 3> fds{{{client, POLLIN, 0}, {server, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}}};
+    std::array<pollfd, 3> fds{
+        {{client, POLLIN, 0}, {server, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}}};
     if (::poll(fds.data(), fds.size(), -1) < 0 || fds[2].revents != 0) {
       break;
     }

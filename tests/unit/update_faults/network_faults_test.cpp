@@ -97,16 +97,17 @@ class NetworkFaults : public ::testing::Test {
     });
     r.Get("/manifest/short", [](const httplib::Request&, httplib::Response& res) {
       // Content-Length promises the whole manifest; the connection ends after half of it.
-      res.set_content_provider(kManifestSize, "application/json",
-                               [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset > 0) {
-                                   return false;
-                                 }
-                                 const std::string half =
-                                     manifest_with_notes(kManifestSize).substr(0, kManifestSize / 2);
-                                 sink.write(half.data(), half.size());
-                                 return true;
-                               });
+      res.set_content_provider(
+          kManifestSize, "application/json",
+          [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset > 0) {
+              return false;
+            }
+            const std::string half =
+                manifest_with_notes(kManifestSize).substr(0, kManifestSize / 2);
+            sink.write(half.data(), half.size());
+            return true;
+          });
     });
     r.Get("/package", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(s_->package, "application/octet-stream");
@@ -162,8 +163,8 @@ TEST_F(NetworkFaults, ConnectionResetMidBodyIsTheBodyError) {
     FaultRelay relay(s_->server.port(), kCut);
     const std::string url = "https://127.0.0.1:" + std::to_string(relay.port()) + "/package";
     bool finished = false;
-    const auto package = download(update_at(url, s_->signature, s_->pubkey), nullptr,
-                                  [&] { finished = true; });
+    const auto package =
+        download(update_at(url, s_->signature, s_->pubkey), nullptr, [&] { finished = true; });
     EXPECT_EQ(error_of(package), "error decoding response body");
     EXPECT_FALSE(finished);
     EXPECT_EQ(relay.relayed(), kCut);
@@ -192,8 +193,8 @@ TEST_F(NetworkFaults, ManifestOfFiftyMebibytesIsRead) {
 
 TEST_F(NetworkFaults, PackageWhoseLengthLiesNeverPassesVerification) {
   // The intact package passes, so each failure below is the lie's doing.
-  const auto intact = download(update_at(s_->server.url("/package"), s_->signature, s_->pubkey),
-                               nullptr, nullptr);
+  const auto intact =
+      download(update_at(s_->server.url("/package"), s_->signature, s_->pubkey), nullptr, nullptr);
   ASSERT_TRUE(intact.has_value()) << error_of(intact);
 
   struct Case {
@@ -229,8 +230,8 @@ TEST(TlsFaults, ExpiredCertificateIsTheSendError) {
   testing::write_file(dir / "serial", "1000\n");
   testing::write_file(dir / "ca.cnf",
                       "[ca]\ndefault_ca=test\n[test]\ndatabase=" + (dir / "index.txt").string() +
-                          "\nnew_certs_dir=" + dir.string() + "\nserial=" +
-                          (dir / "serial").string() +
+                          "\nnew_certs_dir=" + dir.string() +
+                          "\nserial=" + (dir / "serial").string() +
                           "\ndefault_md=sha256\npolicy=any\nunique_subject=no\n"
                           "[any]\ncommonName=supplied\n");
   testing::write_file(dir / "leaf.ext",
@@ -240,10 +241,16 @@ TEST(TlsFaults, ExpiredCertificateIsTheSendError) {
   testing::run_tool({OPENSSL_TOOL, "req", "-newkey", "ec", "-pkeyopt",
                      "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
                      p("leaf.key"), "-out", p("leaf.csr")});
-  testing::run_tool({OPENSSL_TOOL, "ca", "-batch", "-notext", "-config", p("ca.cnf"), "-cert",
-                     (tls.dir / "ca.pem").string(), "-keyfile", (tls.dir / "ca.key").string(),
-                     "-in", p("leaf.csr"), "-out", p("leaf.pem"), "-startdate", "20200101000000Z",
-                     "-enddate", "20200102000000Z", "-extfile", p("leaf.ext")});
+  testing::run_tool({OPENSSL_TOOL, "ca",
+                     "-batch",     "-notext",
+                     "-config",    p("ca.cnf"),
+                     "-cert",      (tls.dir / "ca.pem").string(),
+                     "-keyfile",   (tls.dir / "ca.key").string(),
+                     "-in",        p("leaf.csr"),
+                     "-out",       p("leaf.pem"),
+                     "-startdate", "20200101000000Z",
+                     "-enddate",   "20200102000000Z",
+                     "-extfile",   p("leaf.ext")});
 
   httplib::SSLServer server(p("leaf.pem").c_str(), p("leaf.key").c_str());
   ASSERT_TRUE(server.is_valid());

@@ -29,8 +29,8 @@ std::string installer() {
 // A zip archive with one stored 1 MiB entry, made by the zip tool.
 std::string stored_zip(const fs::path& scratch) {
   testing::write_file(scratch / "setup.exe", installer());
-  testing::run_tool({"zip", "-q", "-0", "-j", (scratch / "a.zip").string(),
-                     (scratch / "setup.exe").string()});
+  testing::run_tool(
+      {"zip", "-q", "-0", "-j", (scratch / "a.zip").string(), (scratch / "setup.exe").string()});
   return testing::read_file(scratch / "a.zip");
 }
 

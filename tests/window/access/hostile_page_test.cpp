@@ -34,12 +34,13 @@ class Diagnostics {
 };
 
 // Posts one raw message (a script expression) and reports the transport's answer, or "pending"
-// when none came within a second.
+// when none came within 10 seconds (a 10 MiB message takes a while under the sanitizers).
 std::string post(PageHost& host, const std::string& expression) {
   return host.call("const answer = window.webkit.messageHandlers.zarvo.postMessage(" + expression +
-                   ");\n"
-                   "return await Promise.race([answer.then(String, e => 'threw ' + e),\n"
-                   "  new Promise(r => setTimeout(() => r('pending'), 1000))]);");
+                       ");\n"
+                       "return await Promise.race([answer.then(String, e => 'threw ' + e),\n"
+                       "  new Promise(r => setTimeout(() => r('pending'), 10000))]);",
+                   30000);
 }
 
 // What the page's bridge makes of an invoke: "resolved", "rejected:<text>" or "pending" when the

@@ -25,7 +25,9 @@ class StartupFaults : public ::testing::Test {
   }
   void TearDown() override { [[maybe_unused]] const int rc = ::chdir("/"); }
 
-  ClientProcess start(const EnvChanges& env) { return ClientProcess(MIRV_STARTUP, home_.path(), env); }
+  ClientProcess start(const EnvChanges& env) {
+    return ClientProcess(MIRV_STARTUP, home_.path(), env);
+  }
 
   TempHome home_;
 };
