@@ -1,6 +1,7 @@
 #include "access/native_services.h"
 #include "app/services.h"
 #include "app/startup.h"
+#include "app/update_task.h"
 #include "config/app_config.h"
 #include "shell/builder.h"
 #include "shell/fatal.h"
@@ -14,7 +15,7 @@ int main() {
   app::register_services(builder);
   const auto bridge = access::install_bridge(builder);
   builder.set_setup_hook([](shell::Application& application) -> std::expected<void, std::string> {
-    app::start_deferred_update(application.handle(), [](shell::AppHandle) {});
+    app::start_deferred_update(application.handle(), app::make_update_task(app::dialog_asker));
     return {};
   });
 

@@ -91,9 +91,13 @@ void release_pending(gpointer user_data, GClosure*) {
 
 void present(MessageRequest request, std::string title, MessageCallback on_result) {
   GtkWindow* owner = request.owner_window ? find_owner() : nullptr;
-  GtkWidget* widget = gtk_message_dialog_new(
-      owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      message_type(request.kind), GTK_BUTTONS_NONE, "%s", request.message.c_str());
+  // Modal only to its owner: a modal dialog without one would hold input from every window of
+  // the program, so the main window could not even be closed while, say, the update prompt is up.
+  const auto flags =
+      owner != nullptr ? GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT : GtkDialogFlags{};
+  GtkWidget* widget =
+      gtk_message_dialog_new(owner, static_cast<GtkDialogFlags>(flags), message_type(request.kind),
+                             GTK_BUTTONS_NONE, "%s", request.message.c_str());
   auto* dialog = GTK_DIALOG(widget);
   gtk_window_set_title(GTK_WINDOW(widget), title.c_str());
   // The dialog draws no icon of its own any more; it goes beside the text, as the kind asks.

@@ -1,0 +1,250 @@
+// The real client's update flow in a real X session, against an HTTPS test service on loopback.
+// Each case waits for the check eight seconds after start.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "harness.h"
+
+namespace zarvo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kMainTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
+constexpr std::string_view kPromptTitle = "ZARVO TV 업데이트";
+constexpr std::string_view kFailurePrefix = "[ZARVO TV] 업데이트를 확인하지 못했습니다: ";
+constexpr std::string_view kUpdatePath = "/api/app/update/linux/x86_64/1.14.0";
+constexpr std::string_view kPackagePath = "/update/ZARVO-TV-1.15.0-setup.exe";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const fs::path& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+// Lines of the client's standard error that are the program's own: update failures and fatal
+// reports. The web engine may print warnings of its own, which are not counted.
+std::vector<std::string> own_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("[ZARVO TV]") || line.starts_with("thread '")) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+class UpdateFlowTest : public ::testing::Test {
+ protected:
+  enum class Offer { kRunningVersion, kNewer };
+
+  void SetUp() override {
+    if (const char* old = std::getenv("TMPDIR")) {
+      old_tmpdir_ = old;
+    }
+    tmp_ = home_.path() / "tmp";
+    fs::create_directory(tmp_);
+    // The client writes the installer into its temporary folder; it inherits ours.
+    ::setenv("TMPDIR", tmp_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (old_tmpdir_) {
+      ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+  // Serves the start page, the manifest and the package.
+  void serve(Offer offer, bool tamper = false) {
+    package_ = "MZ=1\nprintf '%s\\n' \"$0\" \"$*\" > '" + record().string() + ".part'\nmv '" +
+               record().string() + ".part' '" + record().string() + "'\n";
+    const fs::path file = home_.path() / "ZARVO-TV-1.15.0-setup.exe";
+    write_file(file, package_);
+    const std::string url =
+        "https://127.0.0.1:" + std::to_string(UPDATE_PORT) + std::string(kPackagePath);
+    const std::string version = offer == Offer::kNewer ? "v1.15.0" : "1.14.0";
+    const int rc =
+        std::system((std::string(RELEASE_TOOL) + " -k '" SIGNING_KEY "' -v " + version + " -u '" +
+                     url + "' -p linux-x86_64 -o '" + (home_.path() / "manifest.json").string() +
+                     "' '" + file.string() + "' >/dev/null")
+                        .c_str());
+    ASSERT_EQ(rc, 0) << "the release tool failed";
+    manifest_ = read_file(home_.path() / "manifest.json");
+    if (tamper) {
+      package_[package_.size() - 2] ^= 0x01;  // one byte of the served package differs
+    }
+
+    service_.emplace(UPDATE_PORT);
+    service_->server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<!doctype html><body style='background:#203040'>", "text/html");
+    });
+    service_->server().Get(std::string(kUpdatePath),
+                           [this](const httplib::Request&, httplib::Response& res) {
+                             res.set_content(manifest_, "application/json");
+                           });
+    service_->server().Get(std::string(kPackagePath),
+                           [this](const httplib::Request&, httplib::Response& res) {
+                             res.set_content(package_, "application/octet-stream");
+                           });
+    service_->start();
+  }
+
+  ClientProcess start_client() {
+    started_ = Clock::now();
+    return ClientProcess(MIRV_UPDATE, home_.path());
+  }
+
+  std::size_t checks() const { return service_->requests_to("/api/").size(); }
+  std::size_t downloads() const { return service_->requests_at(kPackagePath).size(); }
+  fs::path record() const { return home_.path() / "installer-record"; }
+
+  static bool prompt_shown() { return wait_for_window(kPromptTitle, 0ms).has_value(); }
+
+  // Waits for the program's own first line on standard error.
+  static std::vector<std::string> wait_for_own_line(ClientProcess& client) {
+    std::vector<std::string> lines;
+    eventually(
+        [&] {
+          lines = own_lines(client.stderr_text());
+          return !lines.empty();
+        },
+        30s);
+    return lines;
+  }
+
+  TempHome home_;
+  std::optional<std::string> old_tmpdir_;
+  fs::path tmp_;
+  std::optional<TestService> service_;
+  std::string package_;
+  std::string manifest_;
+  Clock::time_point started_;
+};
+
+TEST_F(UpdateFlowTest, TheRunningVersionOnOfferChangesNothing) {
+  serve(Offer::kRunningVersion);
+  auto client = start_client();
+  ASSERT_TRUE(wait_for_window(kMainTitle, 10s).has_value()) << client.stderr_text();
+  const auto check = service_->wait_for("/api/", 30s);
+  ASSERT_TRUE(check.has_value());
+  EXPECT_GE(check->at - started_, 8s);
+  EXPECT_EQ(check->path, kUpdatePath);
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(checks(), 1u);
+  EXPECT_EQ(downloads(), 0u);
+  EXPECT_FALSE(prompt_shown());
+  EXPECT_TRUE(client.running());
+  EXPECT_EQ(own_lines(client.stderr_text()), std::vector<std::string>{});
+  close_window(kMainTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
+TEST_F(UpdateFlowTest, AnUnreachableHostLeavesOneLineAndTheWindow) {
+  // Nothing listens on the port: neither the page nor the check gets through.
+  auto client = start_client();
+  ASSERT_TRUE(wait_for_window(kMainTitle, 10s).has_value()) << client.stderr_text();
+  const auto lines = wait_for_own_line(client);
+  EXPECT_GE(Clock::now() - started_, 8s);
+  ASSERT_EQ(lines.size(), 1u) << client.stderr_text();
+  EXPECT_TRUE(lines[0].starts_with(kFailurePrefix)) << lines[0];
+  EXPECT_NE(lines[0].find("error sending request for url (https://127.0.0.1:" +
+                          std::to_string(UPDATE_PORT) + std::string(kUpdatePath) + ")"),
+            std::string::npos)
+      << lines[0];
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(own_lines(client.stderr_text()).size(), 1u);
+  EXPECT_TRUE(client.running());
+  EXPECT_TRUE(wait_for_window(kMainTitle, 0ms).has_value());
+  close_window(kMainTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
+TEST_F(UpdateFlowTest, APackageThatFailsVerificationIsNeverOffered) {
+  serve(Offer::kNewer, /*tamper=*/true);
+  auto client = start_client();
+  ASSERT_TRUE(wait_for_window(kMainTitle, 10s).has_value()) << client.stderr_text();
+  const auto lines = wait_for_own_line(client);
+  ASSERT_EQ(lines.size(), 1u) << client.stderr_text();
+  EXPECT_EQ(lines[0], std::string(kFailurePrefix) + "The signature verification failed");
+  EXPECT_EQ(downloads(), 1u);
+  std::this_thread::sleep_for(2s);
+  EXPECT_FALSE(prompt_shown());
+  EXPECT_TRUE(client.running());
+  close_window(kMainTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+  EXPECT_TRUE(fs::is_empty(tmp_));
+}
+
+TEST_F(UpdateFlowTest, LaterAsksAgainEachStartAndInstallRunsTheInstaller) {
+  serve(Offer::kNewer);
+
+  // First start: the prompt comes after the check and a verified download; Escape declines.
+  {
+    auto client = start_client();
+    ASSERT_TRUE(wait_for_window(kMainTitle, 10s).has_value()) << client.stderr_text();
+    const auto prompt = wait_for_window(kPromptTitle, 30s);
+    ASSERT_TRUE(prompt.has_value()) << client.stderr_text();
+    EXPECT_GE(Clock::now() - started_, 8s);
+    EXPECT_EQ(run("xdotool getwindowname " + *prompt), kPromptTitle);
+    EXPECT_EQ(downloads(), 1u);
+    std::this_thread::sleep_for(1s);  // let it finish drawing
+    const std::string shot = std::string(SCREENSHOT_DIR) + "/update-prompt.png";
+    EXPECT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
+
+    run("xdotool windowactivate --sync " + *prompt + " key --clearmodifiers Escape");
+    EXPECT_TRUE(eventually([] { return !prompt_shown(); }, 10s));
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(client.running());
+    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_TRUE(fs::is_empty(tmp_)) << "nothing is written before the user agrees";
+    EXPECT_EQ(own_lines(client.stderr_text()), std::vector<std::string>{});
+    close_window(kMainTitle);
+    ASSERT_EQ(client.wait_exit(10s), 0);
+  }
+
+  // Second start: nothing was kept, so the package is fetched again and the user asked again.
+  // The prompt has no owner, so the main window can still be closed while it is up.
+  {
+    auto client = start_client();
+    ASSERT_TRUE(wait_for_window(kPromptTitle, 40s).has_value()) << client.stderr_text();
+    EXPECT_EQ(checks(), 2u);
+    EXPECT_EQ(downloads(), 2u);
+    close_window(kMainTitle);
+    ASSERT_EQ(client.wait_exit(10s), 0);
+    EXPECT_FALSE(fs::exists(record()));
+  }
+
+  // Third start: Return presses the default button, "지금 설치".
+  auto client = start_client();
+  const auto prompt = wait_for_window(kPromptTitle, 40s);
+  ASSERT_TRUE(prompt.has_value()) << client.stderr_text();
+  EXPECT_EQ(downloads(), 3u);
+  run("xdotool windowactivate --sync " + *prompt + " key --clearmodifiers Return");
+  EXPECT_EQ(client.wait_exit(15s), 0) << client.stderr_text();
+  ASSERT_TRUE(eventually([&] { return fs::exists(record()); }, 10s)) << "the installer did not run";
+  const std::string recorded = read_file(record());
+  const std::size_t newline = recorded.find('\n');
+  const fs::path installer = recorded.substr(0, newline);
+  EXPECT_EQ(recorded.substr(newline + 1), "/P /R /UPDATE /ARGS\n");
+  EXPECT_EQ(installer.filename(), "ZARVO TV-1.15.0-installer.exe");
+  EXPECT_EQ(installer.parent_path().parent_path(), tmp_);
+  EXPECT_EQ(read_file(installer), package_);
+  EXPECT_EQ(own_lines(client.stderr_text()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace zarvo::testing
