@@ -1,8 +1,13 @@
 # Quick start: `make run` and `make test`.
 PRESET ?= dev
 BUILD  := build/$(PRESET)
+FUZZ_BUILD := build/fuzz
+# Seconds each fuzz target runs under `make fuzz`; `make test` runs each for 10.
+FUZZ_SECONDS ?= 60
+FUZZ_CXX ?= clang++-19
+FUZZ_CC  ?= clang-19
 
-.PHONY: setup configure build run test bench format check-format clean
+.PHONY: setup configure build run test bench format check-format clean check-asan fuzz fuzz-build
 
 setup:
 	@scripts/setup
@@ -18,8 +23,24 @@ build: configure
 run: build
 	@scripts/run-demo $(BUILD)
 
-test: build
+test: build fuzz-build
 	ctest --preset $(PRESET) -j2
+	FUZZ_SECONDS=10 ctest --test-dir $(FUZZ_BUILD) -L fuzz -j2 --output-on-failure
+
+# Every unit and window test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+check-asan: setup
+	cmake --preset asan
+	cmake --build --preset asan -j 2
+	ctest --preset asan -j2
+
+fuzz-build: setup
+	cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_C_COMPILER=$(FUZZ_CC)
+	cmake --build $(FUZZ_BUILD) -j 2
+
+# Each fuzz target for FUZZ_SECONDS, one after another; what they find is kept in
+# $(FUZZ_BUILD)/corpus, crashes in $(FUZZ_BUILD)/artifacts.
+fuzz: fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(FUZZ_BUILD) -L fuzz --output-on-failure
 
 bench: build
 	@scripts/setup bench

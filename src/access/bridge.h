@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "access/bridge_message.h"
 #include "access/channels.h"
 #include "access/grant_table.h"
 #include "access/origin.h"
@@ -26,31 +27,6 @@ inline constexpr std::string_view kBridgeGlobal = "__zarvoBridge";
 
 // The bridge's own command that hands a page the values queued on a channel. It needs no grant.
 inline constexpr std::string_view kFetchChannelCommand = "plugin:__bridge|fetch_channel_data";
-
-// Limits on what a page may post: larger or deeper messages are dropped unread.
-inline constexpr std::size_t kMaxMessageBytes = 1024 * 1024;
-inline constexpr std::size_t kMaxMessageDepth = 64;
-
-// One call as the page's bridge posts it: {"key", "cmd", "args", "options"}.
-struct BridgeCall {
-  std::string key;
-  std::string cmd;
-  nlohmann::json args;     // an object; {} when the page sent none
-  nlohmann::json options;  // an object; {} when the page sent none
-};
-
-// Why a message is not a call.
-struct DecodeError {
-  enum class Kind {
-    kUnreadable,  // too large, too deep, not JSON, not an object or without a text key: dropped
-    kInvalid,     // carries a key, but the rest is not a call: answered once the key matches
-  };
-  Kind kind;
-  std::string message;
-  std::string key;  // for kInvalid
-};
-
-[[nodiscard]] std::expected<BridgeCall, DecodeError> decode_call(std::string_view body);
 
 // Receives the diagnostic lines of the bridge, without a line break.
 using DiagnosticSink = std::function<void(std::string_view line)>;

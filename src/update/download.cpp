@@ -19,6 +19,10 @@ bool is_success(long status) {
 // How far ahead of the body the reserved buffer is made ready: a few large pages, so a bogus
 // announced length never brings more memory into use than the body has reached.
 constexpr std::size_t kPreparedAhead = 4u << 20;
+// The most address space the announced length reserves before any byte has arrived. A package
+// up to this size is held once; a longer body still arrives whole and grows the buffer as it
+// comes.
+constexpr std::uint64_t kMaxUpFrontReservation = std::uint64_t{1} << 30;
 
 }  // namespace
 
@@ -37,10 +41,11 @@ std::expected<std::vector<std::byte>, UpdateError> download(
     }
     total = head.content_length;
     if (total) {
-      // The announced length is only a hint from the server: a length that cannot be reserved
-      // leaves the buffer to grow as the body arrives.
+      // The announced length is only a hint from the server, which may lie: it reserves no more
+      // than a bounded amount, and a reservation that fails leaves the buffer to grow as the
+      // body arrives.
       try {
-        package.reserve(static_cast<std::size_t>(*total));
+        package.reserve(static_cast<std::size_t>(std::min(*total, kMaxUpFrontReservation)));
         reserved = package.data();
         advise_package_buffer({package.data(), package.capacity()});
       } catch (const std::length_error&) {

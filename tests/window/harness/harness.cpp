@@ -92,17 +92,31 @@ TempHome::~TempHome() {
   fs::remove_all(path_, ec);
 }
 
-ClientProcess::ClientProcess(const fs::path& executable, const fs::path& home)
+ClientProcess::ClientProcess(const fs::path& executable, const fs::path& home,
+                             const EnvChanges& env_changes)
     : stderr_path_(home / "stderr.txt") {
+  const auto changed = [&](std::string_view var) {
+    for (const auto& [name, value] : env_changes) {
+      if (var.starts_with(name + "=")) {
+        return true;
+      }
+    }
+    return false;
+  };
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view var(*e);
     if (!var.starts_with("HOME=") && !var.starts_with("XDG_DATA_HOME=") &&
-        !var.starts_with("XDG_CACHE_HOME=")) {
+        !var.starts_with("XDG_CACHE_HOME=") && !changed(var)) {
       env.emplace_back(var);
     }
   }
   env.push_back("HOME=" + home.string());
+  for (const auto& [name, value] : env_changes) {
+    if (value && name != "HOME") {
+      env.push_back(name + "=" + *value);
+    }
+  }
   std::vector<char*> envp;
   for (auto& e : env) {
     envp.push_back(e.data());

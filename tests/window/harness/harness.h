@@ -65,10 +65,14 @@ class TempHome {
   std::filesystem::path path_;
 };
 
+// Changes to the client's environment: a value to set, or none to remove the variable.
+using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 // The client under test, started with the given home folder; standard error goes to a file.
 class ClientProcess {
  public:
-  ClientProcess(const std::filesystem::path& executable, const std::filesystem::path& home);
+  ClientProcess(const std::filesystem::path& executable, const std::filesystem::path& home,
+                const EnvChanges& env_changes = {});
   ~ClientProcess();
 
   pid_t pid() const { return pid_; }
