@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = text_of(data, size);
   if (!kind) {
     require(kind.error() == UpdateError::invalid_format(), "an unknown package is refused");
-  } else if (*kind == PackageKind::kZip) {
+  } else if (*kind == PackageFormat::kZip) {
     require(text.starts_with("PK"), "a zip archive begins with PK");
-  } else if (*kind == PackageKind::kNsis) {
+  } else if (*kind == PackageFormat::kNsis) {
     require(text.starts_with("MZ"), "an executable begins with MZ");
   } else {
     require(size >= 8, "an installer package has its 8-byte signature");

@@ -47,7 +47,7 @@ fs::path temp_folder() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path tmp = temp_folder();
   fs::create_directory(tmp);
-  const auto prepared = prepare_package(std::as_bytes(std::span(data, size)), PackageKind::kZip,
+  const auto prepared = prepare_package(std::as_bytes(std::span(data, size)), PackageFormat::kZip,
                                         tmp, "ZARVO TV", "1.15.0");
 
   // Exactly one update folder was made, and every path under the root lies in it (or is one of

@@ -30,16 +30,16 @@ constexpr std::array<std::uint8_t, 8> kCompoundFile = {0xD0, 0xCF, 0x11, 0xE0,
 
 }  // namespace
 
-std::expected<PackageKind, UpdateError> recognise_package(std::span<const std::byte> bytes) {
+std::expected<PackageFormat, UpdateError> recognise_package(std::span<const std::byte> bytes) {
   if (starts_with(bytes, kZipLocalHeader) || starts_with(bytes, kZipEmpty) ||
       starts_with(bytes, kZipSpanned) || starts_with(bytes, kZipSpannedMarker)) {
-    return PackageKind::kZip;
+    return PackageFormat::kZip;
   }
   if (starts_with(bytes, kExecutable)) {
-    return PackageKind::kNsis;
+    return PackageFormat::kNsis;
   }
   if (starts_with(bytes, kCompoundFile)) {
-    return PackageKind::kMsi;
+    return PackageFormat::kMsi;
   }
   return std::unexpected(UpdateError::invalid_format());
 }

@@ -8,11 +8,11 @@
 
 namespace zarvo::update {
 
-enum class PackageKind { kZip, kNsis, kMsi };
+enum class PackageFormat { kZip, kNsis, kMsi };
 
 // Tells the package kind by its first bytes: a zip archive, a Windows executable (taken as an
 // NSIS installer) or a Windows Installer package; anything else is refused.
-[[nodiscard]] std::expected<PackageKind, UpdateError> recognise_package(
+[[nodiscard]] std::expected<PackageFormat, UpdateError> recognise_package(
     std::span<const std::byte> bytes);
 
 }  // namespace zarvo::update

@@ -245,7 +245,7 @@ std::expected<InstallerPackage, UpdateError> extract_zip(std::span<const std::by
 }  // namespace
 
 std::expected<InstallerPackage, UpdateError> prepare_package(std::span<const std::byte> bytes,
-                                                             PackageKind kind,
+                                                             PackageFormat kind,
                                                              const fs::path& temp_folder,
                                                              std::string_view product_name,
                                                              std::string_view version) {
@@ -253,10 +253,10 @@ std::expected<InstallerPackage, UpdateError> prepare_package(std::span<const std
   if (!folder) {
     return std::unexpected(folder.error());
   }
-  if (kind == PackageKind::kZip) {
+  if (kind == PackageFormat::kZip) {
     return extract_zip(bytes, *folder);
   }
-  const bool is_msi = kind == PackageKind::kMsi;
+  const bool is_msi = kind == PackageFormat::kMsi;
   InstallerPackage package{
       is_msi ? InstallerKind::kMsi : InstallerKind::kNsis,
       *folder / utf8_path(std::string(product_name) + "-" + std::string(version) + "-installer" +

@@ -24,7 +24,7 @@ struct InstallerPackage {
 // "<product>-<version>-installer.exe" (or ".msi"), a zip archive extracted entry by entry. For a
 // zip the installer is the first top-level entry whose extension is exactly "exe" or "msi".
 [[nodiscard]] std::expected<InstallerPackage, UpdateError> prepare_package(
-    std::span<const std::byte> bytes, PackageKind kind, const std::filesystem::path& temp_folder,
+    std::span<const std::byte> bytes, PackageFormat kind, const std::filesystem::path& temp_folder,
     std::string_view product_name, std::string_view version);
 
 }  // namespace zarvo::update

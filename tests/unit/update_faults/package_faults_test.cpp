@@ -66,13 +66,13 @@ class ScopedTmpdir {
 
 struct Package {
   const char* name;
-  PackageKind kind;
+  PackageFormat kind;
   std::string bytes;
 };
 
 std::vector<Package> packages(const fs::path& scratch) {
-  return {{"installer", PackageKind::kNsis, installer()},
-          {"zip", PackageKind::kZip, stored_zip(scratch)}};
+  return {{"installer", PackageFormat::kNsis, installer()},
+          {"zip", PackageFormat::kZip, stored_zip(scratch)}};
 }
 
 // The temporary folder names a place under a regular file: no folder can be made there, not even

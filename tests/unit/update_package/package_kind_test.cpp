@@ -9,18 +9,18 @@ namespace {
 
 using std::string_view_literals::operator""sv;
 
-TEST(PackageKind, RecognisedByFirstBytes) {
+TEST(PackageFormat, RecognisedByFirstBytes) {
   const struct {
     std::string_view bytes;
-    PackageKind kind;
+    PackageFormat kind;
   } cases[] = {
-      {"PK\x03\x04rest"sv, PackageKind::kZip},
-      {"PK\x05\x06"sv, PackageKind::kZip},
-      {"PK\x07\x08"sv, PackageKind::kZip},
-      {"PK00PK\x03\x04"sv, PackageKind::kZip},
-      {"MZ"sv, PackageKind::kNsis},
-      {"MZ\x90\x00"sv, PackageKind::kNsis},
-      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, PackageKind::kMsi},
+      {"PK\x03\x04rest"sv, PackageFormat::kZip},
+      {"PK\x05\x06"sv, PackageFormat::kZip},
+      {"PK\x07\x08"sv, PackageFormat::kZip},
+      {"PK00PK\x03\x04"sv, PackageFormat::kZip},
+      {"MZ"sv, PackageFormat::kNsis},
+      {"MZ\x90\x00"sv, PackageFormat::kNsis},
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, PackageFormat::kMsi},
   };
   for (const auto& c : cases) {
     auto kind = recognise_package(testing::bytes_of(c.bytes));
@@ -29,7 +29,7 @@ TEST(PackageKind, RecognisedByFirstBytes) {
   }
 }
 
-TEST(PackageKind, RefusesAnythingElse) {
+TEST(PackageFormat, RefusesAnythingElse) {
   const std::string_view cases[] = {
       ""sv,           "M"sv,           "PK\x03"sv,
       "PK\x01\x02"sv, "PK00PK\x03"sv,  "\xD0\xCF\x11\xE0\xA1\xB1\x1A"sv,

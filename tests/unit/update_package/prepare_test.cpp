@@ -41,7 +41,7 @@ std::vector<std::byte> make_zip(const fs::path& file, const std::vector<ZipEntry
 class Prepare : public ::testing::Test {
  protected:
   std::expected<InstallerPackage, UpdateError> prepare(std::span<const std::byte> bytes,
-                                                       PackageKind kind) {
+                                                       PackageFormat kind) {
     return prepare_package(bytes, kind, temp_.path(), "ZARVO TV", "1.15.0");
   }
 
@@ -61,12 +61,12 @@ class Prepare : public ::testing::Test {
 
 TEST_F(Prepare, WritesAnInstallerIntoANewPrivateFolder) {
   const struct {
-    PackageKind kind;
+    PackageFormat kind;
     InstallerKind installer;
     std::string_view file_name;
   } cases[] = {
-      {PackageKind::kNsis, InstallerKind::kNsis, "ZARVO TV-1.15.0-installer.exe"},
-      {PackageKind::kMsi, InstallerKind::kMsi, "ZARVO TV-1.15.0-installer.msi"},
+      {PackageFormat::kNsis, InstallerKind::kNsis, "ZARVO TV-1.15.0-installer.exe"},
+      {PackageFormat::kMsi, InstallerKind::kMsi, "ZARVO TV-1.15.0-installer.msi"},
   };
   for (const auto& c : cases) {
     const auto bytes = bytes_of("MZ installer bytes");
@@ -97,7 +97,7 @@ TEST_F(Prepare, ExtractsAStoredArchiveAndPicksTheTopLevelInstaller) {
                                                        {"docs/", ""},
                                                        {"docs/guide.txt", "guide"},
                                                        {std::string(c.installer), "MZ setup"}});
-    auto package = prepare(zip, PackageKind::kZip);
+    auto package = prepare(zip, PackageFormat::kZip);
     ASSERT_TRUE(package) << package.error().message();
     EXPECT_EQ(package->kind, c.kind);
     EXPECT_EQ(package->path.filename(), c.installer);
@@ -112,7 +112,7 @@ TEST_F(Prepare, ArchiveWithoutTopLevelInstallerHasNothingToInstall) {
   const auto zip = make_zip(
       work_.path() / "a.zip",
       {{"readme.txt", "x"}, {"sub/setup.exe", "MZ"}, {"SETUP.EXE", "MZ"}, {"setup.exe.txt", "x"}});
-  auto package = prepare(zip, PackageKind::kZip);
+  auto package = prepare(zip, PackageFormat::kZip);
   ASSERT_FALSE(package);
   EXPECT_EQ(package.error().message(), "binary for the current target not found in the archive");
 }
@@ -126,7 +126,7 @@ TEST_F(Prepare, RefusesEntriesThatLeadOutsideAndWritesNothing) {
     fs::create_directory(temp_.path());
     const auto zip = make_zip(work_.path() / "evil.zip",
                               {{"setup.exe", "MZ setup"}, {std::string(name), "MZ evil"}});
-    auto package = prepare(zip, PackageKind::kZip);
+    auto package = prepare(zip, PackageFormat::kZip);
     ASSERT_FALSE(package);
     EXPECT_EQ(package.error().kind(), UpdateError::Kind::kArchive);
     EXPECT_EQ(package.error().message(), "invalid Zip archive: the entry \"" + std::string(name) +
@@ -139,14 +139,14 @@ TEST_F(Prepare, RefusesEntriesThatLeadOutsideAndWritesNothing) {
 TEST_F(Prepare, RefusesCompressedEntries) {
   const auto zip = make_zip(work_.path() / "deflated.zip",
                             {{"setup.exe", std::string(4096, 'M'), ZIP_CM_DEFLATE}});
-  auto package = prepare(zip, PackageKind::kZip);
+  auto package = prepare(zip, PackageFormat::kZip);
   ASSERT_FALSE(package);
   EXPECT_EQ(package.error().message(), "unsupported Zip archive: Compression method not supported");
   EXPECT_TRUE(fs::is_empty(only_update_folder()));
 }
 
 TEST_F(Prepare, RefusesAnUnreadableArchive) {
-  auto package = prepare(bytes_of("PK\x03\x04 no archive follows"sv), PackageKind::kZip);
+  auto package = prepare(bytes_of("PK\x03\x04 no archive follows"sv), PackageFormat::kZip);
   ASSERT_FALSE(package);
   EXPECT_TRUE(package.error().message().starts_with("invalid Zip archive: "))
       << package.error().message();
