@@ -96,18 +96,23 @@ std::strong_ordering compare_numeric(std::string_view a, std::string_view b) {
   return x.compare(y) <=> 0;
 }
 
-std::strong_ordering compare_pre_release(const std::vector<std::string>& a,
-                                         const std::vector<std::string>& b) {
-  // No pre-release ranks above any pre-release.
-  if (a.empty() || b.empty()) {
-    return b.size() <=> a.size();
-  }
+// How two digit identifiers of equal value compare.
+enum class EqualDigits { kEqual, kMoreLeadingZerosHigher };
+
+// Identifiers from the left: digits-only ones by value and below the others, which compare in
+// ASCII order; when all shared ones are equal the longer list ranks higher.
+std::strong_ordering compare_identifiers(const std::vector<std::string>& a,
+                                         const std::vector<std::string>& b,
+                                         EqualDigits equal_digits) {
   for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
     const bool a_num = all_digits(a[i]);
     const bool b_num = all_digits(b[i]);
     std::strong_ordering c = std::strong_ordering::equal;
     if (a_num && b_num) {
       c = compare_numeric(a[i], b[i]);
+      if (c == 0 && equal_digits == EqualDigits::kMoreLeadingZerosHigher) {
+        c = a[i].size() <=> b[i].size();
+      }
     } else if (a_num != b_num) {
       c = a_num ? std::strong_ordering::less : std::strong_ordering::greater;
     } else {
@@ -120,28 +125,19 @@ std::strong_ordering compare_pre_release(const std::vector<std::string>& a,
   return a.size() <=> b.size();
 }
 
+std::strong_ordering compare_pre_release(const std::vector<std::string>& a,
+                                         const std::vector<std::string>& b) {
+  // No pre-release ranks above any pre-release.
+  if (a.empty() || b.empty()) {
+    return b.size() <=> a.size();
+  }
+  return compare_identifiers(a, b, EqualDigits::kEqual);
+}
+
+// The longer-list rule also puts "no build metadata" lowest.
 std::strong_ordering compare_build(const std::vector<std::string>& a,
                                    const std::vector<std::string>& b) {
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    const bool a_num = all_digits(a[i]);
-    const bool b_num = all_digits(b[i]);
-    std::strong_ordering c = std::strong_ordering::equal;
-    if (a_num && b_num) {
-      c = compare_numeric(a[i], b[i]);
-      if (c == 0) {
-        c = a[i].size() <=> b[i].size();  // more leading zeros ranks higher
-      }
-    } else if (a_num != b_num) {
-      c = a_num ? std::strong_ordering::less : std::strong_ordering::greater;
-    } else {
-      c = a[i].compare(b[i]) <=> 0;
-    }
-    if (c != 0) {
-      return c;
-    }
-  }
-  // Also puts "no build metadata" lowest.
-  return a.size() <=> b.size();
+  return compare_identifiers(a, b, EqualDigits::kMoreLeadingZerosHigher);
 }
 
 std::string join(const std::vector<std::string>& ids) {
