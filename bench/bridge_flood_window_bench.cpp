@@ -24,43 +24,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using zarvo::access::testing::PageHost;
 using zarvo::access::testing::remote_origin;
+using zarvo::access::testing::resident_kib;
 using zarvo::access::testing::run_for;
+using zarvo::access::testing::web_process_kib;
 
 constexpr int kCalls = 100'000;
 constexpr guint kBeatMs = 5;
-
-std::size_t resident_kib(const std::string& pid) {
-  std::ifstream status("/proc/" + pid + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) {
-      return std::stoul(line.substr(6));
-    }
-  }
-  return 0;
-}
-
-// The engine's web processes are children of this one.
-std::size_t web_process_kib() {
-  std::size_t total = 0;
-  const std::string self = std::to_string(getpid());
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string text;
-    std::getline(stat, text);
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) {
-      continue;
-    }
-    std::istringstream rest(text.substr(close + 2));
-    std::string state, ppid;
-    rest >> state >> ppid;
-    if (ppid == self && text.find("WebKitWebProces") != std::string::npos) {
-      total += resident_kib(entry.path().filename().string());
-    }
-  }
-  return total;
-}
 
 struct Heartbeat {
   bool on = false;
@@ -93,8 +62,8 @@ struct Heartbeat {
 };
 
 void report_memory(const char* when) {
-  std::printf("  %-28s ui rss %7zu KiB, web rss %7zu KiB\n", when,
-              resident_kib(std::to_string(getpid())), web_process_kib());
+  std::printf("  %-28s ui rss %7zu KiB, web rss %7zu KiB\n", when, resident_kib(getpid()),
+              web_process_kib());
 }
 
 }  // namespace

@@ -273,39 +273,6 @@ TEST(WrongKeyTest, CallNeverSettlesAndOneLineIsWritten) {
   host.bridge().detach();
 }
 
-std::size_t resident_kib(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) {
-      return std::stoul(line.substr(6));
-    }
-  }
-  return 0;
-}
-
-// The engine's web processes are children of this one.
-std::size_t web_process_kib() {
-  std::size_t total = 0;
-  const std::string self = std::to_string(getpid());
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string text;
-    std::getline(stat, text);
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) {
-      continue;
-    }
-    std::istringstream rest(text.substr(close + 2));
-    std::string state, ppid;
-    rest >> state >> ppid;
-    if (ppid == self && text.find("WebKitWebProces") != std::string::npos) {
-      total += resident_kib(std::stoi(entry.path().filename().string()));
-    }
-  }
-  return total;
-}
-
 // A load figure, not a timed check: 10,000 calls from one page are all refused and the window
 // keeps answering. Time and memory are printed for the record.
 TEST(BridgeLoadTest, TenThousandCallsAreAllRefused) {

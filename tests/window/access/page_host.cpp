@@ -1,5 +1,11 @@
 #include "page_host.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <httplib.h>
 
 #include <gtk/gtk.h>
@@ -202,6 +208,39 @@ std::vector<Recorded> PageHost::recorded() {
 void PageHost::clear_recorded() {
   std::lock_guard lock(mutex_);
   recorded_.clear();
+}
+
+std::size_t resident_kib(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) {
+      return std::stoul(line.substr(6));
+    }
+  }
+  return 0;
+}
+
+// The engine's web processes are children of this one.
+std::size_t web_process_kib() {
+  std::size_t total = 0;
+  const std::string self = std::to_string(getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) {
+      continue;
+    }
+    std::istringstream rest(text.substr(close + 2));
+    std::string state, ppid;
+    rest >> state >> ppid;
+    if (ppid == self && text.find("WebKitWebProces") != std::string::npos) {
+      total += resident_kib(std::stoi(entry.path().filename().string()));
+    }
+  }
+  return total;
 }
 
 }  // namespace zarvo::access::testing

@@ -63,4 +63,8 @@ class PageHost {
 // The remote test page's origin, https on 127.0.0.1 with the build's demo certificate.
 std::string remote_origin();
 
+// Resident memory of a process, and of the engine's web processes that are children of this one.
+std::size_t resident_kib(int pid);
+std::size_t web_process_kib();
+
 }  // namespace zarvo::access::testing
