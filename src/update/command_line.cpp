@@ -5,6 +5,15 @@ namespace {
 
 using config::InstallMode;
 
+// PREFIX"TEXT", built by appending: GCC 12 at -O3 reports a false -Wrestrict on
+// `"literal" + std::string` (its bug 105329), and the release build makes warnings errors.
+std::string in_quotes(std::string_view text, std::string_view prefix = {}) {
+  std::string out;
+  out.reserve(prefix.size() + text.size() + 2);
+  out.append(prefix).append(1, '"').append(text).append(1, '"');
+  return out;
+}
+
 std::vector<std::string> nsis_switches(InstallMode mode) {
   switch (mode) {
     case InstallMode::kPassive:
@@ -134,7 +143,7 @@ InstallerLaunch installer_launch(const InstallerPackage& package, InstallMode mo
   }
 
   launch.file = msiexec_path(system_root);
-  launch.arguments = {"/i", "\"" + path_text(package.path) + "\"", msiexec_switch(mode),
+  launch.arguments = {"/i", in_quotes(path_text(package.path)), msiexec_switch(mode),
                       "/promptrestart"};
   launch.arguments.insert(launch.arguments.end(), installer_arguments.begin(),
                           installer_arguments.end());
@@ -143,7 +152,7 @@ InstallerLaunch installer_launch(const InstallerPackage& package, InstallMode mo
   for (const auto& argument : passed_on) {
     escaped.push_back(escape_msi_argument(argument));
   }
-  launch.arguments.push_back("LAUNCHAPPARGS=\"" + join_arguments(escaped) + "\"");
+  launch.arguments.push_back(in_quotes(join_arguments(escaped), "LAUNCHAPPARGS="));
   return launch;
 }
 

@@ -1,6 +1,7 @@
 #include "update/rfc3339.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace zarvo::update {
 namespace {
@@ -50,8 +51,13 @@ class Reader {
   std::string_view rest_;
 };
 
-std::string two(int v) {
-  return (v < 10 ? "0" : "") + std::to_string(v);
+// Appends V with at least two digits. Built by appending rather than `"0" + std::to_string(v)`:
+// GCC 12 at -O3 reports a false -Wrestrict on that form (its bug 105329).
+void append_two(std::string& out, int v) {
+  if (v < 10) {
+    out += '0';
+  }
+  out += std::to_string(v);
 }
 
 }  // namespace
@@ -149,8 +155,12 @@ std::expected<DateTime, std::string> DateTime::parse(std::string_view text) {
 std::string DateTime::to_string() const {
   std::string out = std::to_string(year);
   out.insert(0, 4 - std::min<std::size_t>(4, out.size()), '0');
-  out +=
-      "-" + two(month) + "-" + two(day) + "T" + two(hour) + ":" + two(minute) + ":" + two(second);
+  const std::pair<char, int> fields[] = {
+      {'-', month}, {'-', day}, {'T', hour}, {':', minute}, {':', second}};
+  for (const auto& [separator, value] : fields) {
+    out += separator;
+    append_two(out, value);
+  }
   if (nanosecond != 0) {
     std::string frac = std::to_string(nanosecond);
     frac.insert(0, 9 - frac.size(), '0');
@@ -163,7 +173,10 @@ std::string DateTime::to_string() const {
     out += "Z";
   } else {
     const int m = std::abs(offset_minutes);
-    out += (offset_minutes < 0 ? "-" : "+") + two(m / 60) + ":" + two(m % 60);
+    out += offset_minutes < 0 ? '-' : '+';
+    append_two(out, m / 60);
+    out += ':';
+    append_two(out, m % 60);
   }
   return out;
 }

@@ -207,10 +207,12 @@ std::string Version::to_string() const {
   std::string out =
       std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
   if (!pre_release.empty()) {
-    out += "-" + join(pre_release);
+    out += '-';
+    out += join(pre_release);
   }
   if (!build.empty()) {
-    out += "+" + join(build);
+    out += '+';
+    out += join(build);
   }
   return out;
 }
