@@ -10,12 +10,12 @@
 
 #include "config/build_settings.h"
 #include "config/icon.h"
+#include "config/version.h"
 #include "config/window_entry.h"
 
 namespace zarvo::config {
 
 inline constexpr std::string_view kProductName = "ZARVO TV";
-inline constexpr std::string_view kVersion = "1.14.0";
 inline constexpr std::string_view kProductWord = "mirv";
 inline constexpr std::string_view kMainTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
 

@@ -20,7 +20,7 @@ const BuildSettings kSettings{
 TEST(AppConfig, CarriesTheCompiledValues) {
   const CompiledConfig c = build_config(kSettings);
   EXPECT_EQ(c.config.product_name, "ZARVO TV");
-  EXPECT_EQ(c.config.version, "1.14.0");
+  EXPECT_EQ(c.config.version, kVersion);
   EXPECT_EQ(c.config.identifier, "tv.zarvo.mirv");
   EXPECT_EQ(c.config.build.frontend_dist, "../dist");
   EXPECT_FALSE(c.config.security.csp.has_value());
@@ -34,7 +34,7 @@ TEST(AppConfig, CarriesTheCompiledValues) {
       (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                                 "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_EQ(c.package.name, "ZARVO TV");
-  EXPECT_EQ(c.package.version, "1.14.0");
+  EXPECT_EQ(c.package.version, kVersion);
   EXPECT_EQ(c.package.authors, "ZARVO Media");
   EXPECT_EQ(c.package.description, "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트");
   EXPECT_EQ(c.package.crate_name, "mirv");

@@ -67,7 +67,7 @@ TEST(HttpClient, SendsOnlyTheNamedHeadersOverHttp11) {
   EXPECT_EQ(seen.get_param_value("v"), "1");
   EXPECT_EQ(seen.get_header_value("Accept"), "application/json");
   EXPECT_EQ(seen.get_header_value("User-Agent"), user_agent());
-  EXPECT_EQ(std::string(user_agent()), "zarvo-updater/1.14.0");
+  EXPECT_EQ(std::string(user_agent()), "zarvo-updater/" + std::string(config::kVersion));
   std::multiset<std::string> names;
   for (const auto& [name, value] : seen.headers) {
     if (name.rfind("REMOTE_", 0) != 0 && name.rfind("LOCAL_", 0) != 0) {

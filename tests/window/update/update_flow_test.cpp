@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 constexpr std::string_view kMainTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
 constexpr std::string_view kPromptTitle = "ZARVO TV 업데이트";
 constexpr std::string_view kFailurePrefix = "[ZARVO TV] 업데이트를 확인하지 못했습니다: ";
-constexpr std::string_view kUpdatePath = "/api/app/update/linux/x86_64/1.14.0";
-constexpr std::string_view kPackagePath = "/update/ZARVO-TV-1.15.0-setup.exe";
+// The build's own version, and the next one, which the test service offers.
+constexpr std::string_view kUpdatePath = "/api/app/update/linux/x86_64/" CURRENT_VERSION;
+constexpr std::string_view kPackagePath = "/update/ZARVO-TV-" NEWER_VERSION "-setup.exe";
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -72,11 +73,11 @@ class UpdateFlowTest : public ::testing::Test {
   void serve(Offer offer, bool tamper = false) {
     package_ = "MZ=1\nprintf '%s\\n' \"$0\" \"$*\" > '" + record().string() + ".part'\nmv '" +
                record().string() + ".part' '" + record().string() + "'\n";
-    const fs::path file = home_.path() / "ZARVO-TV-1.15.0-setup.exe";
+    const fs::path file = home_.path() / ("ZARVO-TV-" NEWER_VERSION "-setup.exe");
     write_file(file, package_);
     const std::string url =
         "https://127.0.0.1:" + std::to_string(UPDATE_PORT) + std::string(kPackagePath);
-    const std::string version = offer == Offer::kNewer ? "v1.15.0" : "1.14.0";
+    const std::string version = offer == Offer::kNewer ? "v" NEWER_VERSION : CURRENT_VERSION;
     const int rc =
         std::system((std::string(RELEASE_TOOL) + " -k '" SIGNING_KEY "' -v " + version + " -u '" +
                      url + "' -p linux-x86_64 -o '" + (home_.path() / "manifest.json").string() +
@@ -240,7 +241,7 @@ TEST_F(UpdateFlowTest, LaterAsksAgainEachStartAndInstallRunsTheInstaller) {
   const std::size_t newline = recorded.find('\n');
   const fs::path installer = recorded.substr(0, newline);
   EXPECT_EQ(recorded.substr(newline + 1), "/P /R /UPDATE /ARGS\n");
-  EXPECT_EQ(installer.filename(), "ZARVO TV-1.15.0-installer.exe");
+  EXPECT_EQ(installer.filename(), "ZARVO TV-" NEWER_VERSION "-installer.exe");
   EXPECT_EQ(installer.parent_path().parent_path(), tmp_);
   EXPECT_EQ(read_file(installer), package_);
   EXPECT_EQ(own_lines(client.stderr_text()), std::vector<std::string>{});
