@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_CXX ?= clang++-19
 FUZZ_CC  ?= clang-19
 
-.PHONY: setup configure build run test bench format check-format clean check-asan fuzz fuzz-build
+.PHONY: setup configure build run test bench format check-format clean check-asan check-release fuzz fuzz-build
 
 setup:
 	@scripts/setup
@@ -32,6 +32,15 @@ check-asan: setup
 	cmake --preset asan
 	cmake --build --preset asan -j 2
 	ctest --preset asan -j2
+
+# The release preset as a maintainer builds it (warnings are errors), with deployment settings
+# for a stand-in host and a key pair made for this run only.
+check-release: setup
+	@keys=$$(mktemp -d) && trap 'rm -rf "$$keys"' EXIT && \
+	  minisign -G -W -f -p "$$keys/minisign.pub" -s "$$keys/minisign.key" >/dev/null && \
+	  cmake --preset release -DZARVO_SERVICE_HOST=tv.zarvo.example -DZARVO_MAKER_DOMAIN=zarvo.tv \
+	    -DZARVO_MAKER_NAME=ZARVO -DZARVO_UPDATER_PUBKEY="$$(base64 -w0 "$$keys/minisign.pub")" && \
+	  cmake --build --preset release -j 2
 
 fuzz-build: setup
 	cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_C_COMPILER=$(FUZZ_CC)
