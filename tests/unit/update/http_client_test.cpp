@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "config/version.h"
 #include "test_server.h"
 
 namespace zarvo::update {
