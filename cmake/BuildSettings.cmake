@@ -36,6 +36,21 @@ if(NOT ZARVO_PACKAGE_KIND MATCHES "^(deb|rpm|appimage|msi|nsis|none)$")
   message(FATAL_ERROR "ZARVO_PACKAGE_KIND must be one of deb rpm appimage msi nsis none")
 endif()
 
+# The update package: the largest one downloaded, and whether its signature's trusted comment
+# must name its version and platform (the form tools/zarvo-release writes). Off keeps packages
+# signed the plain way installable; the demo build turns it on.
+set(ZARVO_MAX_PACKAGE_BYTES 2147483648 CACHE STRING "largest update package, in bytes")
+if(NOT ZARVO_MAX_PACKAGE_BYTES MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "ZARVO_MAX_PACKAGE_BYTES must be a positive number of bytes")
+endif()
+if(ZARVO_PROFILE STREQUAL "dev")
+  set(_default_bound ON)
+else()
+  set(_default_bound OFF)
+endif()
+option(ZARVO_REQUIRE_BOUND_SIGNATURE "update signatures must name version and platform"
+       ${_default_bound})
+
 # The port of the local demo service that the dev build talks to.
 set(ZARVO_DEMO_PORT 47443 CACHE STRING "loopback port of the demo service")
 
@@ -151,6 +166,12 @@ function(zarvo_add_settings name)
   set(ZS_UPDATE_ARCH "${ZARVO_UPDATE_ARCH}")
   set(ZS_PACKAGE_KIND "${ZARVO_PACKAGE_KIND}")
   set(ZS_EXTRA_CA_PEM "${extra_ca}")
+  set(ZS_MAX_PACKAGE_BYTES "${ZARVO_MAX_PACKAGE_BYTES}")
+  if(ZARVO_REQUIRE_BOUND_SIGNATURE)
+    set(ZS_REQUIRE_BOUND_SIGNATURE true)
+  else()
+    set(ZS_REQUIRE_BOUND_SIGNATURE false)
+  endif()
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
   configure_file("${PROJECT_SOURCE_DIR}/src/config/compiled_settings.cpp.in"
                  "${dir}/compiled_settings.cpp" @ONLY)

@@ -185,6 +185,15 @@ int main(int argc, char** argv) {
     seeds.add("version", s);
   }
   for (const char* s :
+       {"zarvo-release version:1.15.0 platform:windows-x86_64-nsis,windows-x86_64",
+        "zarvo-release version:2.0.0-beta.1+7 platform:linux-x86_64",
+        "zarvo-release version:1.15.0", "timestamp:1700000000\tfile:setup.exe\thashed",
+        "https://h.test/\xc2\x9b"
+        "31m\xe2\x80\xae"
+        "exe\x1b[2J\\\xff"}) {
+    seeds.add("release_claim", s);
+  }
+  for (const char* s :
        {"2025-03-01T12:00:00Z", "2025-03-01T12:00:00.123456789+09:00", "1990-12-31T23:59:60Z",
         "2024-02-29t00:00:00-00:30", "2025-13-01T00:00:00Z", "2025-03-01 12:00:00.5z"}) {
     seeds.add("rfc3339", s);

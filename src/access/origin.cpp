@@ -18,10 +18,17 @@ std::string lower(std::string_view text) {
 
 }  // namespace
 
-LocalOriginRule platform_local_origin() {
+LocalOriginRule custom_scheme_local_origin() {
   return LocalOriginRule{.scheme = std::string(shell::kLocalScheme),
                          .host = std::string(shell::kLocalHost),
                          .accept_https_form = false,
+                         .custom_schemes = {std::string(shell::kLocalScheme)}};
+}
+
+LocalOriginRule localhost_local_origin() {
+  return LocalOriginRule{.scheme = "http",
+                         .host = std::string(shell::kLocalScheme) + ".localhost",
+                         .accept_https_form = true,
                          .custom_schemes = {std::string(shell::kLocalScheme)}};
 }
 

@@ -19,7 +19,13 @@ struct LocalOriginRule {
   std::vector<std::string> custom_schemes;
 };
 
-// The local content origin as this platform's shell serves it.
+// The two forms the shells serve local content in. Linux: a custom URI scheme of the web
+// context, zarvo://localhost. Windows: pages on a host name of the loopback domain,
+// http://zarvo.localhost (and its https form).
+LocalOriginRule custom_scheme_local_origin();
+LocalOriginRule localhost_local_origin();
+
+// The form of the platform this program is built for; each platform's file names its own.
 LocalOriginRule platform_local_origin();
 
 // Local when the URL has the local origin's scheme and host, or its host is

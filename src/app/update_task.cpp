@@ -1,12 +1,7 @@
 #include "app/update_task.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <ctime>
+#include <exception>
+#include <new>
 #include <utility>
 
 #include "access/native_dialog.h"
@@ -19,15 +14,6 @@
 #include "update/process_info.h"
 
 namespace zarvo::app {
-namespace {
-
-// Whether the process was started with a standard error stream. A program started from the
-// desktop may have descriptor 2 closed; a file the program opens later can then get that number,
-// and a diagnostic written to "descriptor 2" would land in it. So this is decided once, before
-// anything is opened.
-const bool kStartedWithStderr = ::fcntl(STDERR_FILENO, F_GETFD) != -1;
-
-}  // namespace
 
 access::MessageRequest update_prompt(std::string_view version) {
   return access::MessageRequest{
@@ -46,38 +32,6 @@ AskUser dialog_asker(const shell::AppHandle& app) {
   };
 }
 
-std::string update_failure_line(const update::UpdateError& error) {
-  return std::string(kUpdateFailurePrefix) + error.message() + "\n";
-}
-
-void write_to_stderr(std::string_view text) {
-  if (!kStartedWithStderr) {
-    return;
-  }
-  // Writing to a pipe whose reader has gone raises SIGPIPE, which would end the program. It is
-  // blocked on this thread for the write, and one the write raised is taken back before the
-  // thread's mask is restored.
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  sigset_t previous;
-  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
-  sigset_t pending_before;
-  ::sigpending(&pending_before);
-
-  ssize_t written = 0;
-  do {
-    written = ::write(STDERR_FILENO, text.data(), text.size());
-  } while (written < 0 && errno == EINTR);
-
-  if (written < 0 && errno == EPIPE && sigismember(&pending_before, SIGPIPE) == 0) {
-    const timespec no_wait{};
-    while (::sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
-    }
-  }
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
 update::CheckerEnvironment checker_environment(const shell::AppHandle& app) {
   const config::BuildSettings& settings = config::compiled_settings();
   return update::CheckerEnvironment{
@@ -85,12 +39,19 @@ update::CheckerEnvironment checker_environment(const shell::AppHandle& app) {
       .extra_ca_pem = std::string(settings.extra_ca_pem),
       .process = update::current_process(),
       .pre_exit_hook = [app] { app.prepare_for_exit(); },
+      .package_rules = {.max_bytes = settings.max_package_bytes,
+                        .binding = settings.require_bound_signature
+                                       ? update::BindingRule::kRequired
+                                       : update::BindingRule::kWhenPresent,
+                        .platform_keys = {}},
   };
 }
 
-void run_update(const config::UpdaterConfig& config, const config::PackageInfo& package,
-                update::CheckerEnvironment environment, const AskUser& ask,
-                const std::function<void(const update::UpdateError&)>& report) {
+namespace {
+
+void run_update_steps(const config::UpdaterConfig& config, const config::PackageInfo& package,
+                      update::CheckerEnvironment environment, const AskUser& ask,
+                      const std::function<void(const update::UpdateError&)>& report) {
   auto checker = update::UpdateChecker::create(config, package, std::move(environment));
   if (!checker) {
     report(checker.error());
@@ -117,6 +78,32 @@ void run_update(const config::UpdaterConfig& config, const config::PackageInfo& 
   }
   // Returns only when the installer could not be started.
   report(update::install(*bytes, pending));
+}
+
+}  // namespace
+
+void run_update(const config::UpdaterConfig& config, const config::PackageInfo& package,
+                update::CheckerEnvironment environment, const AskUser& ask,
+                const std::function<void(const update::UpdateError&)>& report) {
+  // The task's boundary: whatever escapes the steps (running out of memory while a hostile
+  // server streams an endless answer, say) ends this attempt as one error line, never the
+  // program. By the time it gets here, the memory of the abandoned attempt is free again.
+  const auto failed = [&](std::string text) {
+    try {
+      report(update::UpdateError(update::UpdateError::Kind::kIo, std::move(text)));
+    } catch (...) {
+      // Nothing left to say it with; the program carries on regardless.
+    }
+  };
+  try {
+    run_update_steps(config, package, std::move(environment), ask, report);
+  } catch (const std::bad_alloc&) {
+    failed("out of memory");
+  } catch (const std::exception& e) {
+    failed(std::string("unexpected failure: ") + e.what());
+  } catch (...) {
+    failed("unexpected failure");
+  }
 }
 
 UpdateTask make_update_task(AskerFor asker_for) {

@@ -5,15 +5,13 @@
 #include <string_view>
 
 #include "access/message_dialog.h"
+#include "app/error_line.h"
 #include "app/startup.h"
 #include "shell/app.h"
 #include "update/checker.h"
 #include "update/update_error.h"
 
 namespace zarvo::app {
-
-inline constexpr std::string_view kUpdateFailurePrefix =
-    "[ZARVO TV] 업데이트를 확인하지 못했습니다: ";
 
 // The question put to the user once a newer version has been downloaded and verified, for a
 // version in its canonical form, e.g. "1.15.0": an information message with the installing
@@ -26,13 +24,6 @@ using AskUser = std::function<bool(const access::MessageRequest&)>;
 
 // Asks through the native message dialog of the running application.
 [[nodiscard]] AskUser dialog_asker(const shell::AppHandle& app);
-
-// The one line a failed update attempt leaves on standard error.
-[[nodiscard]] std::string update_failure_line(const update::UpdateError& error);
-
-// Writes the text to standard error in one write. Without a standard error stream (closed, or a
-// pipe nobody reads) the text is dropped and the program carries on.
-void write_to_stderr(std::string_view text);
 
 // What the checker needs from the running program: this build's constants, the extra CA of demo
 // and test builds, the process, and the shell's clean-up before the installer takes over.

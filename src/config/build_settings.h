@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace zarvo::config {
@@ -14,6 +15,9 @@ struct BuildSettings {
   std::string_view update_arch = {};     // "x86_64", ...
   std::string_view package_kind = {};    // "deb", "rpm", "appimage", "msi", "nsis" or "none"
   std::string_view extra_ca_pem = {};    // empty in release builds
+  std::uint64_t max_package_bytes = std::uint64_t{2} << 30;  // the largest update package
+  // Whether an update package's signature must name its version and platform.
+  bool require_bound_signature = false;
 };
 
 // The settings of the build this program was linked with.

@@ -2,15 +2,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include <new>
 #include <utility>
 
 #include "update/endpoint.h"
 #include "update/manifest.h"
+#include "update/shown_text.h"
 
 namespace zarvo::update {
 namespace {
 
 constexpr std::string_view kAcceptJson = "application/json";
+
+// A manifest is a few kilobytes; a body past this is an endless or hostile answer, and reading it
+// on would only end in the program running out of memory.
+constexpr std::size_t kMaxManifestBytes = std::size_t{64} << 20;
 
 // ["a", "b"]
 std::string quoted_list(const std::vector<std::string>& items) {
@@ -52,12 +58,15 @@ std::expected<UpdateChecker, UpdateError> UpdateChecker::create(const config::Up
       .accept_invalid_certs = config.dangerousAcceptInvalidCerts,
       .accept_invalid_hostnames = config.dangerousAcceptInvalidHostnames,
       .extra_ca_pem = std::move(environment.extra_ca_pem),
+      .https_only = !config.dangerousInsecureTransportProtocol,
   };
   c.pubkey_ = config.pubkey;
   c.windows_ = config.windows;
   c.build_ = std::move(environment.build);
   c.program_arguments_ = std::move(environment.process.arguments);
   c.pre_exit_hook_ = std::move(environment.pre_exit_hook);
+  c.package_rules_ = std::move(environment.package_rules);
+  c.package_rules_.platform_keys = c.build_.platform_keys();
   c.executable_ = executable;
   c.extract_folder_ = executable.parent_path();
   return c;
@@ -75,6 +84,8 @@ std::expected<std::optional<PendingUpdate>, UpdateError> UpdateChecker::check() 
     }
     long status = 0;
     std::string body;
+    bool too_large = false;
+    bool out_of_memory = false;
     const auto wants_body = [](long s) { return s >= 200 && s <= 299 && s != 204; };
     auto head = http_get(
         url->str(), kAcceptJson, http_options_,
@@ -83,9 +94,25 @@ std::expected<std::optional<PendingUpdate>, UpdateError> UpdateChecker::check() 
           return wants_body(h.status);
         },
         [&](std::span<const std::byte> chunk) {
-          body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+          if (chunk.size() > kMaxManifestBytes - body.size()) {
+            too_large = true;
+            return false;
+          }
+          try {
+            body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+          } catch (const std::bad_alloc&) {
+            out_of_memory = true;
+            return false;
+          }
           return true;
         });
+    if (!head && (too_large || out_of_memory)) {
+      return std::unexpected(UpdateError(
+          UpdateError::Kind::kHttp,
+          head.error().message() + (too_large ? ": the manifest is larger than " +
+                                                    std::to_string(kMaxManifestBytes >> 20) + " MiB"
+                                              : std::string(": out of memory while reading it"))));
+    }
     if (!head) {
       // The builder error and a body that could not be read end the check; a request that got
       // no answer leaves the next endpoint to try.
@@ -101,10 +128,17 @@ std::expected<std::optional<PendingUpdate>, UpdateError> UpdateChecker::check() 
     if (!wants_body(status)) {
       continue;
     }
-    const auto json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json json;
+    try {
+      json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    } catch (const std::bad_alloc&) {
+      json = nlohmann::json(nlohmann::json::value_t::discarded);
+    }
+    body = {};
     if (json.is_discarded()) {
-      return std::unexpected(UpdateError(
-          UpdateError::Kind::kHttp, "error decoding response body for url (" + url->str() + ")"));
+      return std::unexpected(
+          UpdateError(UpdateError::Kind::kHttp,
+                      "error decoding response body for url (" + shown_text(url->str()) + ")"));
     }
     auto read = read_manifest(json);
     if (!read) {
@@ -170,6 +204,7 @@ std::expected<PendingUpdate, UpdateError> UpdateChecker::pending_update(
       .installer_args = windows_.installerArgs,
       .program_arguments = program_arguments_,
       .pre_exit_hook = pre_exit_hook_,
+      .package_rules = package_rules_,
   };
 }
 

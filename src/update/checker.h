@@ -25,6 +25,9 @@ struct CheckerEnvironment {
   std::string extra_ca_pem;  // demo and test builds; empty otherwise
   ProcessInfo process;
   PreExitHook pre_exit_hook;
+  // The size limit and the signature rule of this build; the platform keys are filled in from
+  // `build`.
+  PackageRules package_rules;
 };
 
 // One check against the update endpoints.
@@ -58,6 +61,7 @@ class UpdateChecker {
   BuildConstants build_;
   std::vector<std::string> program_arguments_;
   PreExitHook pre_exit_hook_;
+  PackageRules package_rules_;
   std::filesystem::path executable_;
   std::filesystem::path extract_folder_;
 };

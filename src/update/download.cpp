@@ -8,6 +8,8 @@
 #include "update/minisign.h"
 #include "update/package_errors.h"
 #include "update/package_memory.h"
+#include "update/release_binding.h"
+#include "update/shown_text.h"
 
 namespace zarvo::update {
 namespace {
@@ -29,6 +31,14 @@ constexpr std::uint64_t kMaxUpFrontReservation = std::uint64_t{1} << 30;
 std::expected<std::vector<std::byte>, UpdateError> download(
     const PendingUpdate& update, const DownloadChunkCallback& on_chunk,
     const DownloadFinishCallback& on_finish) {
+  if (update.http_options.https_only && update.download_url.scheme() != "https") {
+    return std::unexpected(
+        UpdateError(UpdateError::Kind::kInsecureTransport,
+                    "The download URL must use a secure protocol like `https`: " +
+                        shown_text(update.download_url.str())));
+  }
+  const std::uint64_t max_bytes = update.package_rules.max_bytes;
+  bool too_large = false;
   std::vector<std::byte> package;
   std::optional<std::uint64_t> total;
   // The buffer reserved for the announced length, and how much of it is ready for writing.
@@ -55,6 +65,11 @@ std::expected<std::vector<std::byte>, UpdateError> download(
     return true;
   };
   const ChunkCallback on_body = [&](std::span<const std::byte> chunk) {
+    // The limit holds for what arrives; the announced length may lie either way.
+    if (chunk.size() > max_bytes - package.size()) {
+      too_large = true;
+      return false;
+    }
     const std::size_t end = package.size() + chunk.size();
     if (package.data() == reserved && reserved != nullptr && end > prepared &&
         end <= package.capacity()) {
@@ -75,6 +90,11 @@ std::expected<std::vector<std::byte>, UpdateError> download(
 
   auto head = http_get(update.download_url.str(), "application/octet-stream", update.http_options,
                        on_head, on_body, BodyErrorForm::kWithoutUrl);
+  if (too_large) {
+    return std::unexpected(UpdateError(UpdateError::Kind::kHttp,
+                                       "error decoding response body: the package is larger than " +
+                                           std::to_string(max_bytes) + " bytes"));
+  }
   if (!head) {
     return std::unexpected(head.error());
   }
@@ -84,8 +104,17 @@ std::expected<std::vector<std::byte>, UpdateError> download(
   if (on_finish) {
     on_finish();
   }
-  if (auto verified = verify_package(package, update.signature, update.pubkey); !verified) {
-    return std::unexpected(verified.error());
+  auto comment = verified_trusted_comment(package, update.signature, update.pubkey);
+  if (!comment) {
+    return std::unexpected(comment.error());
+  }
+  // The signature proves who made the package; its trusted comment, when it names a release,
+  // proves which one, so an older or another platform's package cannot be offered in its place.
+  if (auto bound =
+          check_release_binding(*comment, update.version, update.package_rules.platform_keys,
+                                update.package_rules.binding);
+      !bound) {
+    return std::unexpected(bound.error());
   }
   return package;
 }

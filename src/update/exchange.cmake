@@ -8,7 +8,9 @@ add_library(zarvo_update_exchange STATIC
   ${CMAKE_CURRENT_LIST_DIR}/http_client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/manifest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reason_phrase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/release_binding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rfc3339.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shown_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/version.cpp
 )
 # Reading the running process is the one platform call here.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/app_config.h"
+#include "update/shown_text.h"
 
 namespace zarvo::update {
 namespace {
@@ -45,8 +46,9 @@ using X509Ptr = std::unique_ptr<X509, X509Deleter>;
 UpdateError builder_error() {
   return {Kind::kHttp, "builder error"};
 }
+// The URL came from the manifest or a redirect: it is shown escaped and cut short.
 UpdateError with_url(std::string_view text, const std::string& url) {
-  return {Kind::kHttp, std::string(text) + " for url (" + url + ")"};
+  return {Kind::kHttp, std::string(text) + " for url (" + shown_text(url) + ")"};
 }
 UpdateError body_error(BodyErrorForm form, const std::string& url) {
   constexpr std::string_view kText = "error decoding response body";
@@ -272,6 +274,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 }  // namespace
 
+UpdateError insecure_transport_error(std::string_view url) {
+  return {Kind::kInsecureTransport,
+          "refused to fetch over an insecure protocol; the updater allows only `https`: " +
+              shown_text(url)};
+}
+
 std::string_view user_agent() {
   static const std::string agent = "zarvo-updater/" + std::string(config::kVersion);
   return agent;
@@ -337,6 +345,9 @@ std::expected<HttpResponseHead, UpdateError> http_get(
   }
   const std::unique_ptr<char, CurlStringDeleter> scheme(raw_scheme);
   ResolvedUrl current{url, scheme.get()};
+  if (options.https_only && current.scheme != "https") {
+    return std::unexpected(insecure_transport_error(url));
+  }
 
   for (int redirects = 0;; ++redirects) {
     Hop hop;
@@ -366,6 +377,12 @@ std::expected<HttpResponseHead, UpdateError> http_get(
       auto next = resolve(current.text, *hop.location);
       if (!next) {
         return std::unexpected(with_url("error following redirect", url));
+      }
+      if (options.https_only && next->scheme != "https") {
+        return std::unexpected(
+            UpdateError(Kind::kHttp, with_url("error following redirect", url).message() +
+                                         ": a redirect to insecure `" + next->scheme +
+                                         "` was refused (" + shown_text(next->text) + ")"));
       }
       current = *std::move(next);
       continue;

@@ -17,6 +17,9 @@ struct HttpClientOptions {
   bool accept_invalid_certs = false;
   bool accept_invalid_hostnames = false;
   std::string extra_ca_pem;  // trusted besides the system's store (demo/test builds); empty = none
+  // Refuses plain http, for the first request and for every redirect. The updater sets it unless
+  // its insecure-transport switch is on.
+  bool https_only = false;
 };
 
 struct HttpResponseHead {
@@ -40,6 +43,9 @@ enum class BodyErrorForm { kWithUrl, kWithoutUrl };
 // The text of the error for a client that cannot be set up.
 inline constexpr std::string_view kBuilderErrorText = "builder error";
 
+// The error for a plain http URL that the updater may not fetch.
+[[nodiscard]] UpdateError insecure_transport_error(std::string_view url);
+
 // The product token every update request carries as its User-Agent.
 std::string_view user_agent();
 
@@ -53,9 +59,11 @@ std::string_view reason_phrase(long status);
 //
 // Errors: "builder error" when the client cannot be set up; "error sending request for url (URL)"
 // when no answer arrives; "error following redirect for url (URL)" past the redirect limit or on
-// a redirect that cannot be followed; "error decoding response body" (with or without the URL, per
-// `body_error_form`) when the body cannot be read or `on_chunk` asks to abort. Returning false
-// from `on_head` is not an error: the head is returned and the body is left unread.
+// a redirect that cannot be followed or, with `https_only`, leads to plain http; the
+// insecure-transport error for a plain http URL with `https_only`; "error decoding response body"
+// (with or without the URL, per `body_error_form`) when the body cannot be read or `on_chunk` asks
+// to abort. Returning false from `on_head` is not an error: the head is returned and the body is
+// left unread.
 [[nodiscard]] std::expected<HttpResponseHead, UpdateError> http_get(
     const std::string& url, std::string_view accept, const HttpClientOptions& options,
     const HeadCallback& on_head, const ChunkCallback& on_chunk,

@@ -11,6 +11,7 @@
 #include "shell/fatal.h"
 #include "update/base64.h"
 #include "update/package_errors.h"
+#include "update/shown_text.h"
 
 namespace zarvo::update {
 namespace {
@@ -49,7 +50,7 @@ void ensure_sodium() {
 // The quoted text is what the configuration or the manifest carried.
 UpdateError not_utf8(std::string_view base64_text, std::string_view expected_content) {
   return {UpdateError::Kind::kSignatureText,
-          "The base64 text `" + std::string(base64_text) +
+          "The base64 text `" + shown_text(base64_text) +
               "` does not decode to UTF-8 text: the value must be the content of " +
               std::string(expected_content) + ", as a string"};
 }
@@ -215,6 +216,16 @@ std::array<unsigned char, kDigestSize> blake2b_512(std::span<const std::byte> by
 std::expected<void, UpdateError> verify_package(std::span<const std::byte> package,
                                                 std::string_view signature,
                                                 std::string_view public_key) {
+  auto comment = verified_trusted_comment(package, signature, public_key);
+  if (!comment) {
+    return std::unexpected(comment.error());
+  }
+  return {};
+}
+
+std::expected<std::string, UpdateError> verified_trusted_comment(std::span<const std::byte> package,
+                                                                 std::string_view signature,
+                                                                 std::string_view public_key) {
   ensure_sodium();
   auto key = read_public_key(public_key);
   if (!key) {
@@ -249,7 +260,7 @@ std::expected<void, UpdateError> verify_package(std::span<const std::byte> packa
                                   global_message.size(), key->key.data()) != 0) {
     return std::unexpected(signature_mismatch());
   }
-  return {};
+  return std::move(sig->trusted_comment);
 }
 
 }  // namespace zarvo::update

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <expected>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "update/update_error.h"
@@ -18,5 +19,9 @@ namespace zarvo::update {
 [[nodiscard]] std::expected<void, UpdateError> verify_package(std::span<const std::byte> package,
                                                               std::string_view signature,
                                                               std::string_view public_key);
+
+// The same proof; on success, the trusted comment the global signature vouches for.
+[[nodiscard]] std::expected<std::string, UpdateError> verified_trusted_comment(
+    std::span<const std::byte> package, std::string_view signature, std::string_view public_key);
 
 }  // namespace zarvo::update

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,9 +9,21 @@
 #include "config/updater_config.h"
 #include "config/url.h"
 #include "update/http_client.h"
+#include "update/release_binding.h"
 #include "update/rfc3339.h"
 
 namespace zarvo::update {
+
+// The largest package a build downloads unless its settings say otherwise.
+inline constexpr std::uint64_t kDefaultMaxPackageBytes = std::uint64_t{2} << 30;
+
+// What a downloaded package must satisfy besides its signature.
+struct PackageRules {
+  std::uint64_t max_bytes = kDefaultMaxPackageBytes;
+  BindingRule binding = BindingRule::kWhenPresent;
+  // This build's platform keys; a signature bound to a release must name one of them.
+  std::vector<std::string> platform_keys;
+};
 
 // Asks the window shell to release its resources as before a normal exit.
 using PreExitHook = std::function<void()>;
@@ -32,6 +45,7 @@ struct PendingUpdate {
   std::vector<std::string> installer_args;
   std::vector<std::string> program_arguments;  // the program path first
   PreExitHook pre_exit_hook;
+  PackageRules package_rules;
 };
 
 }  // namespace zarvo::update

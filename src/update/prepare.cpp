@@ -11,6 +11,7 @@
 
 #include "update/package_errors.h"
 #include "update/private_files.h"
+#include "update/shown_text.h"
 
 namespace zarvo::update {
 namespace {
@@ -143,7 +144,7 @@ std::expected<std::vector<PlannedEntry>, UpdateError> plan_extraction(zip_t* arc
     auto relative = entry_path(name);
     if (!relative) {
       return std::unexpected(
-          invalid_archive("the entry \"" + std::string(name) + "\" leads outside the folder"));
+          invalid_archive("the entry \"" + shown_text(name) + "\" leads outside the folder"));
     }
     const bool is_folder = name.ends_with('/');
     if (!is_folder && stat.comp_method != ZIP_CM_STORE) {

@@ -25,6 +25,8 @@ class UpdateError {
     kInvalidFormat,
     kArchive,
     kNothingToInstall,
+    kInsecureTransport,
+    kUnboundPackage,
   };
 
   UpdateError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}

@@ -122,15 +122,14 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   if (data == nullptr || !data->state->bridge_handler) {
     return TRUE;  // nobody listens: the slot drops the call
   }
+  // The page's own bridge posts only text. Anything else comes from some other script or frame
+  // and is not converted at all: turning a large value into JSON here would stall the main loop
+  // before any size limit could apply. It goes on empty, to be dropped with the usual line.
   std::string body;
   if (jsc_value_is_string(value)) {
     char* text = jsc_value_to_string(value);
     body = text;
     g_free(text);
-  } else {
-    char* json = jsc_value_to_json(value, 0);
-    body = json != nullptr ? json : "";
-    g_free(json);
   }
   const char* uri = webkit_web_view_get_uri(view);
   BridgeMessage message{data->window_label, data->webview_label, uri != nullptr ? uri : "",

@@ -117,5 +117,40 @@ TEST(OriginTest, ClassifiesDocumentUrls) {
   }
 }
 
+// Both shells' forms of the local origin: this build answers the Linux one, the Windows build the
+// loopback host name one. The same URLs are local under exactly one of them.
+TEST(OriginTest, EachPlatformFormKnowsItsOwnLocalPages) {
+  const LocalOriginRule linux_form = custom_scheme_local_origin();
+  const LocalOriginRule windows_form = localhost_local_origin();
+  const LocalOriginRule here = platform_local_origin();
+  EXPECT_EQ(here.scheme, linux_form.scheme);
+  EXPECT_EQ(here.host, linux_form.host);
+  EXPECT_EQ(here.accept_https_form, linux_form.accept_https_form);
+  EXPECT_EQ(here.custom_schemes, linux_form.custom_schemes);
+  struct Case {
+    const char* url;
+    Origin on_linux;
+    Origin on_windows;
+  };
+  const Case cases[] = {
+      {"zarvo://localhost/index.html", Origin::kLocal, Origin::kRemote},
+      {"http://zarvo.localhost/index.html", Origin::kRemote, Origin::kLocal},
+      {"https://zarvo.localhost/index.html", Origin::kRemote, Origin::kLocal},
+      {"HTTP://Zarvo.LocalHost/a/b", Origin::kRemote, Origin::kLocal},
+      {"http://localhost/", Origin::kRemote, Origin::kRemote},
+      {"http://other.localhost/", Origin::kRemote, Origin::kRemote},
+      {"https://other.localhost/", Origin::kRemote, Origin::kRemote},
+      {"http://zarvo.localhost.evil.com/", Origin::kRemote, Origin::kRemote},
+      {"http://zarvo.localhost@evil.com/", Origin::kRemote, Origin::kRemote},
+      {"ftp://zarvo.localhost/", Origin::kRemote, Origin::kRemote},
+      {"https://127.0.0.1:47443/", Origin::kRemote, Origin::kRemote},
+      {"about:blank", Origin::kRemote, Origin::kRemote},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(classify_origin(c.url, linux_form), c.on_linux) << c.url;
+    EXPECT_EQ(classify_origin(c.url, windows_form), c.on_windows) << c.url;
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::access

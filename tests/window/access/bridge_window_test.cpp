@@ -40,24 +40,73 @@ int message_dialogs_on_screen() {
   return count;
 }
 
+// A stand-in with the shape of the Windows web view's message channel: chrome.webview with
+// postMessage(text) and "message" events whose data is the answer text carrying the call's id.
+// Underneath it goes through this engine's own channel, so calls still reach the real bridge.
+const std::string kWindowsChannel = R"(
+(function () {
+  var handler = window.webkit.messageHandlers.zarvo;
+  var listeners = [];
+  window.__windowsChannelPosts = 0;
+  window.chrome = {webview: {
+    postMessage: function (message) {
+      window.__windowsChannelPosts++;
+      var id = JSON.parse(message).id;
+      handler.postMessage(message).then(function (reply) {
+        var envelope = JSON.parse(reply);
+        envelope.id = id;
+        var event = {data: JSON.stringify(envelope)};
+        listeners.forEach(function (listener) { listener(event); });
+      });
+    },
+    addEventListener: function (type, listener) {
+      if (type === 'message') listeners.push(listener);
+    },
+    removeEventListener: function () {}
+  }};
+})();
+)";
+
+// Each case runs on a remote and a local page, through this engine's channel and through the
+// Windows-shaped one.
 class BridgePageTest : public ::testing::TestWithParam<const char*> {
  protected:
-  static void SetUpTestSuite() { host_ = new PageHost(); }
+  static void SetUpTestSuite() {
+    webkit_host_ = new PageHost();
+    windows_host_ = new PageHost({}, kWindowsChannel);
+  }
   static void TearDownTestSuite() {
-    host_->bridge().detach();
-    // The window stays until the process ends: closing it would end the shell's main loop.
+    webkit_host_->bridge().detach();
+    windows_host_->bridge().detach();
+    // The windows stay until the process ends: closing one would end the shell's main loop.
   }
   void SetUp() override {
-    const std::string url =
-        std::string(GetParam()) == "remote" ? remote_origin() + "/page" : kLocalPage;
+    host_ = windows_channel() ? windows_host_ : webkit_host_;
+    const std::string url = remote() ? remote_origin() + "/page" : kLocalPage;
     ASSERT_TRUE(host_->load(url)) << url;
     host_->clear_recorded();
   }
-  bool remote() const { return std::string(GetParam()) == "remote"; }
+  bool remote() const { return std::string_view(GetParam()).starts_with("remote"); }
+  bool windows_channel() const { return std::string_view(GetParam()).ends_with("Windows channel"); }
 
   static PageHost* host_;
+  static PageHost* webkit_host_;
+  static PageHost* windows_host_;
 };
 PageHost* BridgePageTest::host_ = nullptr;
+PageHost* BridgePageTest::webkit_host_ = nullptr;
+PageHost* BridgePageTest::windows_host_ = nullptr;
+
+TEST_P(BridgePageTest, CallsTakeTheChannelThatIsPresent) {
+  EXPECT_EQ(host_->call(settle(
+                "window.__zarvoBridge.invoke('plugin:opener|open_url', {url: 'https://a.test/'})")),
+            "rejected:" + kOpenUrlRefusal);
+  EXPECT_EQ(host_->call("return String(window.__windowsChannelPosts);"),
+            windows_channel() ? "1" : "undefined");
+  const auto sent = host_->recorded();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].cmd, "plugin:opener|open_url");
+}
 
 TEST_P(BridgePageTest, TheBridgeIsReadOnly) {
   EXPECT_EQ(host_->call(R"(
@@ -246,7 +295,9 @@ TEST_P(BridgePageTest, PromptIsLeftToTheWebView) {
   EXPECT_EQ(host_->call("return String(window.prompt).includes('[native code]');"), "true");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, BridgePageTest, ::testing::Values("remote", "local"));
+INSTANTIATE_TEST_SUITE_P(Pages, BridgePageTest,
+                         ::testing::Values("remote", "local", "remote, Windows channel",
+                                           "local, Windows channel"));
 
 TEST(WrongKeyTest, CallNeverSettlesAndOneLineIsWritten) {
   PageHost host(std::string(64, '0'));  // the page's bridge holds a key the native side lacks

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -126,6 +129,51 @@ TEST_F(HostilePageTest, HugeOrDeepArgumentsAreDroppedAndSmallerOnesRefused) {
   }
   EXPECT_EQ(diagnostics.take().size(), pending);
   EXPECT_EQ(host_.open_url_calls(), 0);
+}
+
+// The longest time the main loop went without running a short periodic callback.
+class LoopGapMeter {
+ public:
+  LoopGapMeter() : last_(Clock::now()) { source_ = g_timeout_add(2, &LoopGapMeter::tick, this); }
+  ~LoopGapMeter() { g_source_remove(source_); }
+  std::chrono::milliseconds longest() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(longest_);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static gboolean tick(gpointer self) {
+    auto* meter = static_cast<LoopGapMeter*>(self);
+    const auto now = Clock::now();
+    meter->longest_ = std::max(meter->longest_, now - meter->last_);
+    meter->last_ = now;
+    return G_SOURCE_CONTINUE;
+  }
+  guint source_ = 0;
+  Clock::time_point last_;
+  Clock::duration longest_{};
+};
+
+TEST_F(HostilePageTest, NonTextPostsAreDroppedWithoutBeingConverted) {
+  Diagnostics diagnostics(host_.bridge());
+  // 200,000 numbers: as JSON, some 1.5 MB built on the main thread before the size limit could
+  // refuse it. Unconverted, the message is dropped as what it is, not as an oversized text.
+  LoopGapMeter meter;
+  const std::string answer = host_.call(R"(
+    const numbers = Array.from({length: 200000}, (_, i) => i * 1.5);
+    const answer = window.webkit.messageHandlers.zarvo.postMessage({numbers});
+    return await Promise.race([answer.then(String, e => 'threw ' + e),
+      new Promise(r => setTimeout(() => r('pending'), 30000))]);)",
+                                        60000);
+  EXPECT_EQ(answer, R"({"dropped":true})");
+  EXPECT_EQ(diagnostics.take(),
+            std::vector<std::string>{"page bridge: a message was dropped: the message is not a "
+                                     "JSON object"});
+  EXPECT_EQ(host_.open_url_calls(), 0);
+  // Measured, not asserted: how long the main loop was held while the page built and posted it.
+  std::cout << "longest main-loop gap around a 200,000-number post: " << meter.longest().count()
+            << " ms\n";
+  EXPECT_EQ(host_.call("return 'still here';", 5000), "still here");
 }
 
 TEST(HostileKeyTest, WrongKeyCallsInALoopNeverSettleAndNeverReachAService) {

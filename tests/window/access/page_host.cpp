@@ -82,7 +82,7 @@ std::string remote_origin() {
   return "https://127.0.0.1:" + std::to_string(server.port());
 }
 
-PageHost::PageHost(std::string page_key) {
+PageHost::PageHost(std::string page_key, const std::string& prelude) {
   const std::string key = shell::draw_bridge_key();
   auto calls = open_url_calls_;
   // The real opener, counted on its way in: a call the gate lets through would reach it.
@@ -122,7 +122,7 @@ PageHost::PageHost(std::string page_key) {
                                    .pages = shell::compiled_pages(),
                                    .grants = shipped_grant_table()},
       .bridge_key = key,
-      .bridge_script = bridge_script(page_key.empty() ? key : page_key),
+      .bridge_script = prelude + bridge_script(page_key.empty() ? key : page_key),
       .services = std::move(running),
       .setup_hook = {},
       .bridge_handler = handler,

@@ -31,8 +31,9 @@ struct Recorded {
 
 class PageHost {
  public:
-  // page_key: the key written into the page's bridge; empty for the run's own key.
-  explicit PageHost(std::string page_key = {});
+  // page_key: the key written into the page's bridge; empty for the run's own key. prelude: a
+  // script run in every page just before the bridge's own.
+  explicit PageHost(std::string page_key = {}, const std::string& prelude = {});
 
   // Loads a URL and waits for it to finish; false when it failed.
   bool load(const std::string& url);

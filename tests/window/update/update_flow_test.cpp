@@ -174,6 +174,38 @@ TEST_F(UpdateFlowTest, AnUnreachableHostLeavesOneLineAndTheWindow) {
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
+TEST_F(UpdateFlowTest, AnEndlessManifestLeavesOneLineAndTheWindow) {
+  // The endpoint streams `{"version":"2.0.0","notes":"aaaa…` for as long as the client reads.
+  service_.emplace(UPDATE_PORT);
+  service_->server().Get(std::string(kUpdatePath),
+                         [](const httplib::Request&, httplib::Response& res) {
+                           res.set_chunked_content_provider(
+                               "application/json", [](std::size_t offset, httplib::DataSink& sink) {
+                                 static const std::string kBlock(64 * 1024, 'a');
+                                 if (offset == 0) {
+                                   const std::string head = R"({"version":"2.0.0","notes":")";
+                                   return sink.write(head.data(), head.size());
+                                 }
+                                 return sink.write(kBlock.data(), kBlock.size());
+                               });
+                         });
+  service_->start();
+  auto client = start_client();
+  ASSERT_TRUE(wait_for_window(kMainTitle, 10s).has_value()) << client.stderr_text();
+  const auto lines = wait_for_own_line(client);
+  ASSERT_EQ(lines.size(), 1u) << client.stderr_text();
+  EXPECT_EQ(lines[0], std::string(kFailurePrefix) +
+                          "error decoding response body for url (https://127.0.0.1:" +
+                          std::to_string(UPDATE_PORT) + std::string(kUpdatePath) +
+                          "): the manifest is larger than 64 MiB");
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(own_lines(client.stderr_text()).size(), 1u);
+  EXPECT_TRUE(client.running());
+  EXPECT_TRUE(wait_for_window(kMainTitle, 0ms).has_value());
+  close_window(kMainTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
 TEST_F(UpdateFlowTest, APackageThatFailsVerificationIsNeverOffered) {
   serve(Offer::kNewer, /*tamper=*/true);
   auto client = start_client();

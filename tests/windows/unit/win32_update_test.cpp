@@ -1,4 +1,4 @@
-// The installer folder's file calls on Windows.
+// The installer folder's file calls and the process information on Windows.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "update/private_files.h"
+#include "update/process_info.h"
 
 namespace zarvo::update {
 namespace {
@@ -45,6 +46,19 @@ TEST(Win32PrivateFiles, FolderCreatedExclusively) {
   EXPECT_EQ(missing.error().kind(), UpdateError::Kind::kIo);
   EXPECT_FALSE(missing.error().message().empty());
   fs::remove_all(folder);
+}
+
+TEST(Win32ProcessInfo, NamesThisExecutableAndItsArguments) {
+  const ProcessInfo info = current_process();
+  ASSERT_TRUE(info.executable.has_value()) << info.executable.error();
+  wchar_t buffer[MAX_PATH + 1] = {};
+  ASSERT_GT(::GetModuleFileNameW(nullptr, buffer, MAX_PATH + 1), 0u);
+  EXPECT_EQ(*info.executable, fs::path(buffer));
+  EXPECT_TRUE(info.executable->has_parent_path());
+  // The program path first, then what the test runner was given, in order.
+  ASSERT_FALSE(info.arguments.empty());
+  EXPECT_EQ(fs::path(info.arguments[0]).stem().string(), "windows_unit_tests");
+  EXPECT_EQ(static_cast<int>(info.arguments.size()), __argc);
 }
 
 }  // namespace

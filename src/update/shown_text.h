@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zarvo::update {
+
+// How much of an outside text an error line quotes before cutting it short.
+inline constexpr std::size_t kShownTextLimit = 200;
+
+// Outside text (a URL, an archive entry name, a signature field) made fit to quote in an error
+// line that may reach a terminal: C0 controls, DEL and bytes that are not UTF-8 become \xNN, C1
+// controls and the bidirectional controls become \u{NNNN}, and past `limit` characters the rest
+// is replaced by "…" and the full length in bytes.
+[[nodiscard]] std::string shown_text(std::string_view text, std::size_t limit = kShownTextLimit);
+
+// The same escapes for a whole line, without the cut. A line whose quotes are already escaped
+// passes unchanged.
+[[nodiscard]] std::string without_controls(std::string_view line);
+
+}  // namespace zarvo::update
