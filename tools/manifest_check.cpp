@@ -19,6 +19,7 @@
 
 #include "update/manifest.h"
 #include "update/minisign.h"
+#include "update/release_binding.h"
 
 namespace {
 
@@ -79,21 +80,40 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "libsodium could not start\n");
     return 2;
   }
-  std::vector<std::string> signatures;
+  // Each signature as a client that finds it under its key reads it: verified, and a trusted
+  // comment that names a release must name this version and that key. The dynamic form names no
+  // key, so there only the version is held to.
+  struct Offer {
+    std::string signature;
+    std::optional<std::string> platform_key;
+  };
+  std::vector<Offer> offers;
   if (manifest->platforms) {
     for (const auto& [key, entry] : *manifest->platforms) {
-      signatures.push_back(entry.signature);
+      offers.push_back({entry.signature, key});
     }
   } else {
-    signatures.push_back(manifest->signature.value_or(""));
+    offers.push_back({manifest->signature.value_or(""), std::nullopt});
   }
   const std::string& package = *files[1];
   const std::string public_key = to_base64(*files[2]);
-  for (const std::string& signature : signatures) {
-    auto verified = zarvo::update::verify_package(
-        std::as_bytes(std::span(package.data(), package.size())), signature, public_key);
-    if (!verified) {
-      return refused(verified.error().message());
+  const std::string version = manifest->version.to_string();
+  for (const Offer& offer : offers) {
+    auto comment = zarvo::update::verified_trusted_comment(
+        std::as_bytes(std::span(package.data(), package.size())), offer.signature, public_key);
+    if (!comment) {
+      return refused(comment.error().message());
+    }
+    std::vector<std::string> keys;
+    if (offer.platform_key) {
+      keys.push_back(*offer.platform_key);
+    } else if (auto claim = zarvo::update::read_release_claim(*comment); claim && *claim) {
+      keys = (*claim)->platforms;
+    }
+    auto bound = zarvo::update::check_release_binding(*comment, version, keys,
+                                                      zarvo::update::BindingRule::kWhenPresent);
+    if (!bound) {
+      return refused(bound.error().message());
     }
   }
   return 0;
