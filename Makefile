@@ -7,7 +7,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_CXX ?= clang++-19
 FUZZ_CC  ?= clang-19
 
-.PHONY: setup configure build run test bench format check-format clean check-asan check-release fuzz fuzz-build
+.PHONY: setup configure build run test bench format check-format clean check-asan check-release \
+	fuzz fuzz-build package check-package
 
 setup:
 	@scripts/setup
@@ -50,6 +51,23 @@ fuzz-build: setup
 # $(FUZZ_BUILD)/corpus, crashes in $(FUZZ_BUILD)/artifacts.
 fuzz: fuzz-build
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(FUZZ_BUILD) -L fuzz --output-on-failure
+
+# The Debian package zarvo-tv_VERSION_amd64.deb, in build/deb (PACKAGE=release, the default: the
+# release build, with the deployment settings ZARVO_SERVICE_HOST, ZARVO_MAKER_DOMAIN,
+# ZARVO_MAKER_NAME and ZARVO_UPDATER_PUBKEY taken from the environment or the make command line)
+# or in build/deb-dev (PACKAGE=dev: the dev build, for the demo service).
+PACKAGE ?= release
+PACKAGE_PRESET = $(if $(filter dev,$(PACKAGE)),deb-dev,deb)
+export ZARVO_SERVICE_HOST ZARVO_MAKER_DOMAIN ZARVO_MAKER_NAME ZARVO_UPDATER_PUBKEY
+package: setup
+	cmake --preset $(PACKAGE_PRESET)
+	cmake --build --preset $(PACKAGE_PRESET) -j 2
+	packaging/pack-deb build/$(PACKAGE_PRESET) build/$(PACKAGE_PRESET)
+
+# Installs the dev package into a new Debian root, starts it there under Xvfb on the demo service,
+# removes it and checks that nothing is left behind. Needs root and the Debian mirror.
+check-package: setup
+	@scripts/check-package
 
 bench: build
 	@scripts/setup bench

@@ -138,6 +138,12 @@ zarvo_check_pubkey("${ZARVO_UPDATER_PUBKEY}")
 if(NOT ZARVO_MAKER_DOMAIN MATCHES "^[A-Za-z0-9-]+\\.[A-Za-z0-9-]+$")
   message(FATAL_ERROR "ZARVO_MAKER_DOMAIN must be a two-label domain such as zarvo.tv")
 endif()
+# The identifier: the maker's domain reversed, then the product word. It also names the installed
+# desktop entry, icons and metadata, and is the window's class.
+string(REPLACE "." ";" _labels "${ZARVO_MAKER_DOMAIN}")
+list(REVERSE _labels)
+list(JOIN _labels "." _reversed)
+set(ZARVO_IDENTIFIER "${_reversed}.mirv")
 if(NOT ZARVO_SERVICE_HOST MATCHES "^[A-Za-z0-9.-]+(:[0-9]+)?$")
   message(FATAL_ERROR "ZARVO_SERVICE_HOST must be host or host:port")
 endif()

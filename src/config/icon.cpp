@@ -8,6 +8,7 @@
 namespace zarvo::config {
 namespace {
 
+// The picture is laid out on a 32 × 32 grid and sampled at the size asked for.
 constexpr int kSize = 32;
 constexpr int kSamples = 4;  // per axis, for smooth edges
 constexpr double kCornerRadius = 7.0;
@@ -62,18 +63,21 @@ Rgba sample(double x, double y) {
 
 }  // namespace
 
-Icon draw_default_icon() {
-  Icon icon{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4)};
-  for (int py = 0; py < kSize; ++py) {
-    for (int px = 0; px < kSize; ++px) {
+Icon draw_icon(std::uint32_t size) {
+  const int n = static_cast<int>(size);
+  const double grid = static_cast<double>(kSize) / n;
+  Icon icon{size, size, std::vector<std::uint8_t>(std::size_t{size} * size * 4)};
+  for (int py = 0; py < n; ++py) {
+    for (int px = 0; px < n; ++px) {
       Rgba sum{0, 0, 0, 0};
       for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
-          const Rgba s = sample(px + (sx + 0.5) / kSamples, py + (sy + 0.5) / kSamples);
+          const Rgba s =
+              sample((px + (sx + 0.5) / kSamples) * grid, (py + (sy + 0.5) / kSamples) * grid);
           sum = {sum.r + s.r * s.a, sum.g + s.g * s.a, sum.b + s.b * s.a, sum.a + s.a};
         }
       }
-      const auto out = icon.rgba.begin() + (py * kSize + px) * 4;
+      const auto out = icon.rgba.begin() + (static_cast<std::ptrdiff_t>(py) * n + px) * 4;
       const double coverage = sum.a / (kSamples * kSamples);
       if (sum.a > 0) {
         out[0] = static_cast<std::uint8_t>(std::lround(sum.r / sum.a));
@@ -84,6 +88,10 @@ Icon draw_default_icon() {
     }
   }
   return icon;
+}
+
+Icon draw_default_icon() {
+  return draw_icon(kSize);
 }
 
 }  // namespace zarvo::config

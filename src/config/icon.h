@@ -12,8 +12,13 @@ struct Icon {
   std::vector<std::uint8_t> rgba;
 };
 
-// The 32 × 32 window icon: a rounded square with a pink-red to orange gradient, a white "TV" and
-// a small white ring holding a red dot near the upper-right corner.
+// The window icon: a rounded square with a pink-red to orange gradient, a white "TV" and a small
+// white ring holding a red dot near the upper-right corner, drawn SIZE × SIZE pixels. The same
+// drawing gives the window its icon and the installed package its menu icons, so both show one
+// picture.
+Icon draw_icon(std::uint32_t size);
+
+// The 32 × 32 window icon.
 Icon draw_default_icon();
 
 }  // namespace zarvo::config

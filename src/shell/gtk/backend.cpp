@@ -47,9 +47,15 @@ void request_exit(int code) {
 }
 
 void run(std::shared_ptr<AppState> state, Application& app) {
+  // The window's class (X11) and application id (Wayland) are the identifier, which names the
+  // installed desktop entry: the dock shows the running window under the entry's icon.
+  // GTK's start-up sets the class from the program name, capitalised; hence the class after it.
+  const std::string& identifier = state->context.config().identifier;
+  g_set_prgname(identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     fatal("failed to set up the application: the window system cannot be opened (no display)");
   }
+  gdk_set_program_class(identifier.c_str());
   state->backend = &g_backend;
   for (const auto& entry : state->context.config().windows) {
     if (!entry.create) {

@@ -132,6 +132,18 @@ TEST_F(ClientTest, WindowIsCentredTitledAndDarkBeforeThePagePaints) {
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
+// The installed desktop entry names the identifier as the window's class: with any other class
+// the dock shows the running window apart from the entry and its icon.
+TEST_F(ClientTest, WindowClassIsTheIdentifierThatNamesTheDesktopEntry) {
+  auto client = start_client();
+  auto window = wait_for_window(kTitle, 10s);
+  ASSERT_TRUE(window.has_value()) << client.stderr_text();
+  EXPECT_EQ(run("xprop -id " + *window + " WM_CLASS"),
+            std::string("WM_CLASS(STRING) = \"") + IDENTIFIER + "\", \"" + IDENTIFIER + "\"");
+  close_window(kTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
 TEST_F(ClientTest, InnerSizeStopsAtTheMinimumButHasNoMaximum) {
   auto client = start_client();
   auto window = wait_for_window(kTitle, 10s);
