@@ -10,6 +10,8 @@
 #include "shell/data_folder.h"
 #include "shell/fatal.h"
 #include "shell/gtk/backend.h"
+#include "shell/gtk/browser_keys.h"
+#include "shell/gtk/load_failure.h"
 #include "shell/local_content.h"
 #include "shell/platform.h"
 
@@ -410,6 +412,8 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
                    view);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_error), data);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
+  show_load_failures(view, e.backgroundColor.value_or(config::Color{}));
+  install_browser_keys(view);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
