@@ -47,6 +47,9 @@ void request_exit(int code) {
 }
 
 void run(std::shared_ptr<AppState> state, Application& app) {
+  // The name the desktop shows for the program: the engine's media session carries it to the
+  // desktop's media controls.
+  g_set_application_name(state->context.config().product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     fatal("failed to set up the application: the window system cannot be opened (no display)");
   }
