@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "harness.h"
@@ -73,13 +74,8 @@ Geometry inner_area(const std::string& window) {
   return Geometry{g.x + kInset, g.y + kInset, g.width - 2 * kInset, g.height - 2 * kInset};
 }
 
-TEST_F(BrowserKeysTest, ServiceDownShowsLegibleFailureAndF5LoadsTheStartPage) {
-  auto client = start_client();
-  auto window = wait_for_window(kTitle, 15s);
-  ASSERT_TRUE(window.has_value()) << client.stderr_text();
-  const Geometry area = inner_area(*window);
-
-  // The failure text appears: pixels far from the background, in a window that stays dark.
+// Waits for text on the dark background: pixels far from it, in a window that stays dark.
+void expect_legible_failure(const Geometry& area) {
   Pixels shot;
   double best = 1.0;
   ASSERT_TRUE(eventually(
@@ -102,6 +98,15 @@ TEST_F(BrowserKeysTest, ServiceDownShowsLegibleFailureAndF5LoadsTheStartPage) {
   EXPECT_GT(background, shot.rgb.size() * 9 / 10) << "the page is not on the dark background";
   // Two lines of text (the failure and the address), not a speck.
   EXPECT_GT(text, 300u);
+}
+
+TEST_F(BrowserKeysTest, ServiceDownShowsLegibleFailureAndF5LoadsTheStartPage) {
+  auto client = start_client();
+  auto window = wait_for_window(kTitle, 15s);
+  ASSERT_TRUE(window.has_value()) << client.stderr_text();
+  const Geometry area = inner_area(*window);
+
+  expect_legible_failure(area);
   if (const char* keep = std::getenv("ZARVO_KEEP_SHOTS")) {
     run("import -silent -window root " + std::string(keep) + "/failure.png");
   }
@@ -192,6 +197,38 @@ TEST_F(BrowserKeysTest, CtrlPOpensThePrintDialog) {
   EXPECT_TRUE(eventually([] { return !wait_for_window("Print", 0ms).has_value(); }, 10s));
   close_window(kTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
+// A service whose certificate the client does not trust is a failure like any other: the page
+// is never loaded, not even after F5.
+TEST_F(BrowserKeysTest, UntrustedCertificateShowsTheFailureAndNeverLoads) {
+  const auto cert = home_.path() / "self.pem";
+  const auto key = home_.path() / "self.key";
+  run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+      key.string() + " -out " + cert.string() + " 2>/dev/null");
+  httplib::SSLServer impostor(cert.c_str(), key.c_str());
+  ASSERT_TRUE(impostor.is_valid());
+  std::atomic<int> served{0};
+  impostor.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+    ++served;
+    res.set_content(kStartPage, "text/html");
+  });
+  std::thread listening([&] { impostor.listen("127.0.0.1", VIEWER_PORT); });
+  ASSERT_TRUE(eventually([&] { return impostor.is_running(); }, 5s));
+
+  auto client = start_client();
+  auto window = wait_for_window(kTitle, 15s);
+  ASSERT_TRUE(window.has_value()) << client.stderr_text();
+  expect_legible_failure(inner_area(*window));
+  press(*window, "F5");
+  std::this_thread::sleep_for(3s);
+  expect_legible_failure(inner_area(*window));
+  EXPECT_EQ(served.load(), 0);
+  close_window(kTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+  impostor.stop();
+  listening.join();
 }
 
 }  // namespace
