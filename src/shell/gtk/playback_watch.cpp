@@ -18,6 +18,9 @@ constexpr const char* kScript = R"js((() => {
   const channel = window.webkit && window.webkit.messageHandlers &&
                   window.webkit.messageHandlers.zarvoPlayback;
   if (!channel) return;
+  // Taken now, before page script can replace them.
+  const post = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
   const frame = Math.random().toString(36).slice(2);
   const media = new Set();
   let last = "";
@@ -25,7 +28,7 @@ constexpr const char* kScript = R"js((() => {
     const state = (video ? "v" : "-") + (any ? "m" : "-");
     if (state === last) return;
     last = state;
-    channel.postMessage(JSON.stringify({ frame, video, media: any }));
+    post(stringify({ frame, video, media: any }));
   };
   const report = (event) => {
     if (event.target instanceof HTMLMediaElement) media.add(event.target);
