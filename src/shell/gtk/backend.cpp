@@ -52,6 +52,9 @@ void run(std::shared_ptr<AppState> state, Application& app) {
   // GTK's start-up sets the class from the program name, capitalised; hence the class after it.
   const std::string& identifier = state->context.config().identifier;
   g_set_prgname(identifier.c_str());
+  // The name the desktop shows for the program: the engine's media session carries it to the
+  // desktop's media controls.
+  g_set_application_name(state->context.config().product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     fatal("failed to set up the application: the window system cannot be opened (no display)");
   }

@@ -10,6 +10,9 @@
 #include "shell/data_folder.h"
 #include "shell/fatal.h"
 #include "shell/gtk/backend.h"
+#include "shell/gtk/browser_keys.h"
+#include "shell/gtk/load_failure.h"
+#include "shell/gtk/playback_watch.h"
 #include "shell/local_content.h"
 #include "shell/platform.h"
 
@@ -332,6 +335,7 @@ WebKitUserContentManager* make_content_manager(AppState& state) {
   }
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeChannel,
                                                                          nullptr);
+  add_playback_script(manager);
   return manager;
 }
 
@@ -409,6 +413,9 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
                    view);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_error), data);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
+  show_load_failures(view, e.backgroundColor.value_or(config::Color{}));
+  install_browser_keys(view);
+  keep_awake_while_playing(view);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

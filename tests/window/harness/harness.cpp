@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -253,6 +255,48 @@ std::string screen_pixel(int x, int y) {
   char hex[7];
   std::snprintf(hex, sizeof hex, "%02x%02x%02x", r, g, b);
   return hex;
+}
+
+Pixels screen_area(const Geometry& area) {
+  Pixels out;
+  const std::string command = "import -silent -window root -crop " + std::to_string(area.width) +
+                              "x" + std::to_string(area.height) + "+" + std::to_string(area.x) +
+                              "+" + std::to_string(area.y) + " -depth 8 rgb:- 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return out;
+  }
+  std::string bytes;
+  std::array<char, 65536> buf{};
+  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) {
+    bytes.append(buf.data(), n);
+  }
+  ::pclose(pipe);
+  if (bytes.size() != static_cast<std::size_t>(area.width) * area.height * 3) {
+    return out;
+  }
+  out.width = area.width;
+  out.height = area.height;
+  out.rgb.reserve(bytes.size() / 3);
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    out.rgb.push_back(static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16 |
+                      static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
+                      static_cast<unsigned char>(bytes[i + 2]));
+  }
+  return out;
+}
+
+double contrast_ratio(std::uint32_t a, std::uint32_t b) {
+  const auto luminance = [](std::uint32_t rgb) {
+    const auto channel = [](std::uint32_t v) {
+      const double c = static_cast<double>(v & 0xff) / 255.0;
+      return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb);
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 void close_window(std::string_view title) {

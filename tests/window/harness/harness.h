@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -102,6 +103,16 @@ Geometry screen_geometry();
 
 // The colour of one pixel of the screen as "rrggbb".
 std::string screen_pixel(int x, int y);
+
+// The pixels of a screen area, row by row, as "rrggbb" values.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;  // 0xrrggbb
+};
+Pixels screen_area(const Geometry& area);
+
+// The contrast ratio of two sRGB colours (1 to 21), as legibility guidelines measure it.
+double contrast_ratio(std::uint32_t a, std::uint32_t b);
 
 // Asks the window manager to close the window, as the close control does.
 void close_window(std::string_view title);

@@ -1,0 +1,175 @@
+#include "shell/gtk/playback_watch.h"
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+#include "shell/gtk/screen_awake.h"
+
+namespace zarvo::shell::gtk {
+namespace {
+
+constexpr const char* kChannel = "zarvoPlayback";
+
+// The engine tells whether the page makes sound, and whether it is in fullscreen, but not
+// whether what plays has a picture: each frame reports that from its media elements' events.
+// Media events do not bubble, so they are caught on their way down.
+constexpr const char* kScript = R"js((() => {
+  const channel = window.webkit && window.webkit.messageHandlers &&
+                  window.webkit.messageHandlers.zarvoPlayback;
+  if (!channel) return;
+  // Taken now, before page script can replace them.
+  const post = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
+  const frame = Math.random().toString(36).slice(2);
+  const media = new Set();
+  let last = "";
+  const send = (video, any) => {
+    const state = (video ? "v" : "-") + (any ? "m" : "-");
+    if (state === last) return;
+    last = state;
+    post(stringify({ frame, video, media: any }));
+  };
+  const report = (event) => {
+    if (event.target instanceof HTMLMediaElement) media.add(event.target);
+    let video = false, any = false;
+    for (const m of media) {
+      if (m.paused || m.ended) continue;
+      any = true;
+      // The engine counts a muted element as making sound; a muted video is a picture alone.
+      if (m instanceof HTMLVideoElement && m.videoWidth > 0 && !m.muted && m.volume > 0)
+        video = true;
+    }
+    send(video, any);
+  };
+  for (const type of ["play", "playing", "pause", "ended", "emptied", "resize", "loadeddata",
+                      "volumechange"])
+    document.addEventListener(type, report, true);
+  addEventListener("pagehide", () => send(false, false));
+})();)js";
+
+// A page can post here itself; it can keep the screen awake no more than by playing a video.
+// The set of frames is bounded all the same.
+constexpr std::size_t kMaxFrames = 64;
+
+class PlaybackWatch {
+ public:
+  explicit PlaybackWatch(WebKitWebView* view)
+      : view_(view), awake_(g_get_prgname() != nullptr ? g_get_prgname() : "", "Playing video") {}
+
+  void on_frame(const std::string& frame, bool video, bool media) {
+    update(video_frames_, frame, video);
+    update(media_frames_, frame, media);
+    apply();
+  }
+  void set_fullscreen(bool fullscreen) {
+    fullscreen_ = fullscreen;
+    apply();
+  }
+  // A new page starts with nothing playing.
+  void forget_frames() {
+    video_frames_.clear();
+    media_frames_.clear();
+    apply();
+  }
+  void apply() {
+    const bool sound = webkit_web_view_is_playing_audio(view_);
+    awake_.set_held((sound && !video_frames_.empty()) || (fullscreen_ && !media_frames_.empty()));
+  }
+
+ private:
+  static void update(std::set<std::string>& frames, const std::string& frame, bool on) {
+    if (!on) {
+      frames.erase(frame);
+    } else if (frames.size() < kMaxFrames) {
+      frames.insert(frame);
+    }
+  }
+
+  WebKitWebView* view_;
+  ScreenAwake awake_;
+  std::set<std::string> video_frames_;
+  std::set<std::string> media_frames_;
+  bool fullscreen_ = false;
+};
+
+constexpr const char* kWatchKey = "zarvo-playback";
+
+// Every handler is given the view; the watch lives in its data until the view goes.
+PlaybackWatch* watch_of(gpointer view) {
+  return static_cast<PlaybackWatch*>(g_object_get_data(G_OBJECT(view), kWatchKey));
+}
+
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) {
+    return;
+  }
+  char* text = jsc_value_to_string(value);
+  const auto message = nlohmann::json::parse(text, nullptr, false);
+  g_free(text);
+  if (!message.is_object() || !message.contains("frame") || !message["frame"].is_string() ||
+      !message.contains("video") || !message["video"].is_boolean() || !message.contains("media") ||
+      !message["media"].is_boolean()) {
+    return;
+  }
+  if (auto* watch = watch_of(data); watch != nullptr)
+    watch->on_frame(message["frame"].get<std::string>(), message["video"].get<bool>(),
+                    message["media"].get<bool>());
+}
+
+void on_sound(GObject*, GParamSpec*, gpointer data) {
+  if (auto* watch = watch_of(data); watch != nullptr)
+    watch->apply();
+}
+
+gboolean on_enter_fullscreen(WebKitWebView*, gpointer data) {
+  if (auto* watch = watch_of(data); watch != nullptr)
+    watch->set_fullscreen(true);
+  return FALSE;
+}
+
+gboolean on_leave_fullscreen(WebKitWebView*, gpointer data) {
+  if (auto* watch = watch_of(data); watch != nullptr)
+    watch->set_fullscreen(false);
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED) {
+    if (auto* watch = watch_of(data); watch != nullptr)
+      watch->forget_frames();
+  }
+}
+
+// The window is closing: the screen may sleep again, and the desktop must hear so before the
+// process ends.
+void on_destroy(GtkWidget* view, gpointer) {
+  g_object_set_data(G_OBJECT(view), kWatchKey, nullptr);
+}
+
+}  // namespace
+
+void add_playback_script(WebKitUserContentManager* manager) {
+  WebKitUserScript* script =
+      webkit_user_script_new(kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler(manager, kChannel);
+}
+
+void keep_awake_while_playing(WebKitWebView* view) {
+  g_object_set_data_full(G_OBJECT(view), kWatchKey, new PlaybackWatch(view),
+                         [](gpointer p) { delete static_cast<PlaybackWatch*>(p); });
+  const std::string message = std::string("script-message-received::") + kChannel;
+  g_signal_connect_object(webkit_web_view_get_user_content_manager(view), message.c_str(),
+                          G_CALLBACK(on_message), view, GConnectFlags{});
+  g_signal_connect(view, "notify::is-playing-audio", G_CALLBACK(on_sound), view);
+  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), view);
+  g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), view);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), view);
+  g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), nullptr);
+}
+
+}  // namespace zarvo::shell::gtk

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+namespace zarvo::shell::gtk {
+
+// Asks the desktop to keep the screen awake, and to stop again. The request goes to the
+// freedesktop screen saver; where none answers, to the session manager, which is what a GNOME
+// session offers. Without a session bus or either service nothing happens: the screen then
+// sleeps as it would anyway.
+class ScreenAwake {
+ public:
+  ScreenAwake(std::string application, std::string reason);
+  ScreenAwake(const ScreenAwake&) = delete;
+  ScreenAwake& operator=(const ScreenAwake&) = delete;
+  // Releases a held request and waits until it has left the process.
+  ~ScreenAwake();
+
+  // Holds or releases; repeating the current state does nothing.
+  void set_held(bool held);
+
+ private:
+  enum class Desktop { kScreenSaver, kSessionManager };
+  enum class State { kReleased, kAsking, kHeld };
+
+  void ask(Desktop desktop);
+  void release_cookie();
+  static void on_inhibited(GObject* source, GAsyncResult* result, gpointer self);
+
+  std::string application_;
+  std::string reason_;
+  GDBusConnection* bus_ = nullptr;
+  bool bus_tried_ = false;
+  bool wanted_ = false;
+  State state_ = State::kReleased;
+  Desktop desktop_ = Desktop::kScreenSaver;
+  guint32 cookie_ = 0;
+  // Alive while a request is under way: its answer must not reach a destroyed object.
+  GCancellable* pending_ = nullptr;
+};
+
+}  // namespace zarvo::shell::gtk

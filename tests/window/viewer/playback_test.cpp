@@ -1,0 +1,301 @@
+// The screen stays awake while a match plays and sleeps again when it stops; the page's media
+// session answers the desktop's media keys. The real client on a private session bus (the test
+// runs under its own bus), with a stand-in screen saver and media made by ffmpeg.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "harness.h"
+#include "screen_saver_standin.h"
+
+namespace zarvo::testing {
+namespace {
+
+constexpr std::string_view kTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
+
+// The page's own keys drive its player: k pauses, p plays, n leaves the page.
+std::string player_page(const std::string& element) {
+  return R"(<!doctype html><meta charset="utf-8"><title>player</title>
+<body style="margin:0;background:#101820">)" +
+         element + R"(
+<script>
+const m = document.getElementById("m");
+const report = (k, v) => fetch("/report?" + k + "=" + v);
+m.addEventListener("playing", () => report("state", "playing"));
+m.addEventListener("pause", () => report("state", "paused"));
+m.addEventListener("error", () => report("state", "error"));
+addEventListener("keydown", (e) => {
+  if (e.key === "k") m.pause();
+  if (e.key === "p") m.play();
+  if (e.key === "n") location.href = "/elsewhere";
+});
+</script>)";
+}
+
+const std::string kVideoPage = player_page(R"(<video id="m" src="/clip.webm" autoplay></video>)");
+const std::string kMutedPage =
+    player_page(R"(<video id="m" src="/clip.webm" autoplay muted></video>)");
+const std::string kRadioPage = player_page(R"(<audio id="m" src="/radio.ogg" autoplay></audio>)");
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class PlaybackTest : public ::testing::Test {
+ protected:
+  // A minute of picture and tone (VP8 and Vorbis in WebM) and a minute of tone alone (Vorbis in
+  // Ogg): long enough never to end during a test.
+  static void SetUpTestSuite() {
+    media_ = new TempHome();
+    const std::string dir = media_->path().string();
+    run("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=15 -f lavfi -i "
+        "sine=frequency=440:sample_rate=44100 -t 60 -c:v libvpx -b:v 100k -c:a libvorbis " +
+        dir + "/clip.webm");
+    run("ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100 -t 60 -c:a "
+        "libvorbis " +
+        dir + "/radio.ogg");
+  }
+  static void TearDownTestSuite() {
+    delete media_;
+    media_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(screen_saver_.ready()) << "no session bus, or the name is taken";
+    clip_ = read_file(media_->path() / "clip.webm");
+    radio_ = read_file(media_->path() / "radio.ogg");
+    ASSERT_FALSE(clip_.empty());
+    ASSERT_FALSE(radio_.empty());
+    service_.server().Get("/", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(page_, "text/html");
+    });
+    service_.server().Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<!doctype html><title>elsewhere</title><p>elsewhere", "text/html");
+    });
+    service_.server().Get("/clip.webm", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(clip_, "video/webm");
+    });
+    service_.server().Get("/radio.ogg", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(radio_, "audio/ogg");
+    });
+    service_.server().Get("/report", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("", "text/plain");
+    });
+    service_.start();
+  }
+
+  std::size_t reports(const std::string& query) const {
+    std::size_t n = 0;
+    for (const auto& r : service_.requests_to("/report")) {
+      n += r.query == query ? 1 : 0;
+    }
+    return n;
+  }
+  bool reported_more(const std::string& query, std::size_t before) const {
+    return eventually([&] { return reports(query) > before; }, 30s);
+  }
+  void press(const std::string& window, const std::string& keys) {
+    run("xdotool windowactivate --sync " + window + " key " + keys);
+  }
+
+  // The client's own requests, in order, as "Inhibit" / "UnInhibit".
+  std::vector<ScreenSaverCall> client_calls(const ClientProcess& client) const {
+    return screen_saver_.calls_from(client.pid());
+  }
+  bool client_calls_reach(const ClientProcess& client, std::size_t n) const {
+    return eventually([&] { return client_calls(client).size() >= n; }, 20s);
+  }
+  // What the engine's own processes asked for, for the failure message.
+  std::string everything() const {
+    std::string out;
+    for (const auto& c : screen_saver_.calls()) {
+      out += c.method + "(" + std::to_string(c.cookie) + ") from " + std::to_string(c.pid) + " " +
+             c.application + "\n";
+    }
+    return out;
+  }
+
+  ClientProcess start_client() { return ClientProcess(MIRV_VIEWER, home_.path()); }
+
+  static TempHome* media_;
+  ScreenSaverStandIn screen_saver_;
+  TestService service_{VIEWER_PORT};
+  TempHome home_;
+  std::string page_ = kVideoPage;
+  std::string clip_;
+  std::string radio_;
+};
+
+TempHome* PlaybackTest::media_ = nullptr;
+
+TEST_F(PlaybackTest, VideoWithSoundKeepsTheScreenAwakeUntilPausedAndAgainUntilClosed) {
+  auto client = start_client();
+  auto window = wait_for_window(kTitle, 15s);
+  ASSERT_TRUE(window.has_value()) << client.stderr_text();
+  ASSERT_TRUE(reported_more("state=playing", 0)) << "the video did not play";
+
+  ASSERT_TRUE(client_calls_reach(client, 1)) << everything();
+  auto calls = client_calls(client);
+  EXPECT_EQ(calls[0].method, "Inhibit");
+  EXPECT_FALSE(calls[0].application.empty());
+
+  press(*window, "k");
+  ASSERT_TRUE(reported_more("state=paused", 0));
+  ASSERT_TRUE(client_calls_reach(client, 2)) << everything();
+  calls = client_calls(client);
+  EXPECT_EQ(calls[1].method, "UnInhibit");
+  EXPECT_EQ(calls[1].cookie, calls[0].cookie);
+
+  press(*window, "p");
+  ASSERT_TRUE(reported_more("state=playing", 1));
+  ASSERT_TRUE(client_calls_reach(client, 3)) << everything();
+  EXPECT_EQ(client_calls(client)[2].method, "Inhibit");
+
+  close_window(kTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+  calls = client_calls(client);
+  ASSERT_EQ(calls.size(), 4u) << everything();
+  EXPECT_EQ(calls[3].method, "UnInhibit");
+  EXPECT_EQ(calls[3].cookie, calls[2].cookie);
+}
+
+TEST_F(PlaybackTest, LeavingThePageLetsTheScreenSleep) {
+  auto client = start_client();
+  auto window = wait_for_window(kTitle, 15s);
+  ASSERT_TRUE(window.has_value()) << client.stderr_text();
+  ASSERT_TRUE(reported_more("state=playing", 0));
+  ASSERT_TRUE(client_calls_reach(client, 1)) << everything();
+
+  press(*window, "n");
+  ASSERT_TRUE(eventually([&] { return !service_.requests_at("/elsewhere").empty(); }, 20s));
+  ASSERT_TRUE(client_calls_reach(client, 2)) << everything();
+  const auto calls = client_calls(client);
+  EXPECT_EQ(calls[1].method, "UnInhibit");
+  EXPECT_EQ(calls[1].cookie, calls[0].cookie);
+  close_window(kTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+  EXPECT_EQ(client_calls(client).size(), 2u) << everything();
+}
+
+// A radio stream, and a video without sound, leave the screen to the desktop's own timer.
+TEST_F(PlaybackTest, SoundAloneOrPictureAloneNeverKeepsTheScreenAwake) {
+  struct Case {
+    const char* name;
+    const std::string& page;
+  };
+  for (const Case c : {Case{"radio", kRadioPage}, Case{"muted video", kMutedPage}}) {
+    SCOPED_TRACE(c.name);
+    page_ = c.page;
+    const std::size_t playing = reports("state=playing");
+    auto client = start_client();
+    ASSERT_TRUE(wait_for_window(kTitle, 15s).has_value()) << client.stderr_text();
+    ASSERT_TRUE(reported_more("state=playing", playing));
+    // Playback is under way; give a request time to arrive if one were coming.
+    std::this_thread::sleep_for(3s);
+    close_window(kTitle);
+    EXPECT_EQ(client.wait_exit(10s), 0);
+    EXPECT_TRUE(client_calls(client).empty()) << everything();
+    if (c.page == kRadioPage) {
+      // Nor did the engine's own processes ask for anything for the radio.
+      EXPECT_TRUE(screen_saver_.calls().empty()) << everything();
+    }
+  }
+}
+
+// The media session a page publishes on the session bus, as a desktop's media keys reach it.
+class MediaPlayerOnBus {
+ public:
+  MediaPlayerOnBus() : bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
+  ~MediaPlayerOnBus() {
+    if (bus_ != nullptr)
+      g_object_unref(bus_);
+  }
+
+  // The bus name of the one media player there is, once it has appeared.
+  std::optional<std::string> wait_for_player() {
+    std::optional<std::string> found;
+    eventually(
+        [&] {
+          GVariant* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                 "org.freedesktop.DBus", "ListNames", nullptr);
+          if (reply == nullptr)
+            return false;
+          GVariantIter* names = nullptr;
+          const char* name = nullptr;
+          g_variant_get(reply, "(as)", &names);
+          while (g_variant_iter_next(names, "&s", &name)) {
+            if (std::string_view(name).starts_with("org.mpris.MediaPlayer2."))
+              found = name;
+          }
+          g_variant_iter_free(names);
+          g_variant_unref(reply);
+          return found.has_value();
+        },
+        30s);
+    return found;
+  }
+
+  std::string identity(const std::string& player) {
+    GVariant* reply =
+        call(player.c_str(), "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "Get",
+             g_variant_new("(ss)", "org.mpris.MediaPlayer2", "Identity"));
+    if (reply == nullptr)
+      return {};
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    std::string out = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
+                          ? g_variant_get_string(value, nullptr)
+                          : "";
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return out;
+  }
+
+  bool play_pause(const std::string& player) {
+    GVariant* reply = call(player.c_str(), "/org/mpris/MediaPlayer2",
+                           "org.mpris.MediaPlayer2.Player", "PlayPause", nullptr);
+    if (reply == nullptr)
+      return false;
+    g_variant_unref(reply);
+    return true;
+  }
+
+ private:
+  GVariant* call(const char* name, const char* path, const char* interface, const char* method,
+                 GVariant* parameters) {
+    if (bus_ == nullptr)
+      return nullptr;
+    return g_dbus_connection_call_sync(bus_, name, path, interface, method, parameters, nullptr,
+                                       G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+  }
+
+  GDBusConnection* bus_;
+};
+
+TEST_F(PlaybackTest, MediaKeysPauseAndResumeThePagesVideo) {
+  auto client = start_client();
+  ASSERT_TRUE(wait_for_window(kTitle, 15s).has_value()) << client.stderr_text();
+  ASSERT_TRUE(reported_more("state=playing", 0));
+
+  MediaPlayerOnBus bus;
+  const auto player = bus.wait_for_player();
+  ASSERT_TRUE(player.has_value()) << "the page's media session is not on the bus";
+  EXPECT_EQ(bus.identity(*player), "ZARVO TV");
+
+  ASSERT_TRUE(bus.play_pause(*player));
+  EXPECT_TRUE(reported_more("state=paused", 0)) << "PlayPause did not pause the video";
+  ASSERT_TRUE(bus.play_pause(*player));
+  EXPECT_TRUE(reported_more("state=playing", 1)) << "PlayPause did not resume the video";
+  close_window(kTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
+}  // namespace
+}  // namespace zarvo::testing
