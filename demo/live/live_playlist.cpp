@@ -39,8 +39,7 @@ std::expected<std::vector<LoopSegment>, std::string> read_loop(std::string_view 
   return out;
 }
 
-std::string live_playlist(const std::vector<LoopSegment>& loop, double elapsed,
-                          LiveWindow window) {
+std::string live_playlist(const std::vector<LoopSegment>& loop, double elapsed, LiveWindow window) {
   struct Entry {
     long sequence;
     const LoopSegment* segment;
