@@ -69,6 +69,8 @@ class StreamService {
   StreamService(const fs::path& media, int port)
       : server_(ZARVO_BENCH_TLS_DIR "/server.pem", ZARVO_BENCH_TLS_DIR "/server.key"),
         loop_(*zarvo::demo::read_loop(read_file(media / "live/vod.m3u8"))) {
+    server_.set_read_timeout(60, 0);
+    server_.set_write_timeout(60, 0);
     server_.set_mount_point("/live", (media / "live").string());
     server_.Get("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kPage, "text/html");

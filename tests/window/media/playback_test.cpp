@@ -41,7 +41,7 @@ class Media {
     std::string pattern = (fs::temp_directory_path() / "zarvo-media-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
     const std::string command =
-        "LOOP_SECONDS=12 PODCAST_SECONDS=120 " MAKE_MEDIA " '" + dir_.string() + "' 2>&1";
+        "LOOP_SECONDS=30 PODCAST_SECONDS=120 " MAKE_MEDIA " '" + dir_.string() + "' 2>&1";
     const std::string out = run(command);
     auto live = demo::read_loop(read_file(dir_ / "live/vod.m3u8"));
     auto radio = demo::read_loop(read_file(dir_ / "radio/vod.m3u8"));
@@ -90,6 +90,10 @@ class PlaybackTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(Media::made_error(), "");
     auto& server = service_.server();
+    // A loaded machine can leave the client's reading of a segment or of the player script
+    // stalled for seconds; the server's default of 5 s would cut it off mid-way.
+    server.set_read_timeout(60, 0);
+    server.set_write_timeout(60, 0);
     server.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
     server.set_file_extension_and_mimetype_mapping("mp3", "audio/mpeg");
     server.set_mount_point("/live", (Media::dir() / "live").string());
