@@ -286,7 +286,6 @@ TEST_F(PlaybackTest, RadioStreamPlays) {
 }
 
 TEST_F(PlaybackTest, PodcastSeeksToTheMiddleAndPlaysFromThere) {
-  const auto size = fs::file_size(Media::dir() / "podcast.mp3");
   auto client = start("podcast");
   auto seeked = wait_state(
       [](const json& s) { return s.contains("seekedTo") && s.value("playing", false); }, 40s);
