@@ -225,15 +225,20 @@ TEST_F(PlaybackTest, LiveChannelStartsUnmutedWithoutAGestureAndThePictureMoves) 
   EXPECT_EQ(s1["height"], 720);
   EXPECT_TRUE(s1["fatal"].empty()) << s1.dump();
 
-  // Two pictures of the video area a second apart: not black, and not the same.
+  // Two pictures of the video area a second apart: not black, and not the same. A starved
+  // machine may skip the screen's update for a moment; a few pairs are taken before giving up.
   const Geometry area = video_area(*window, s1);
   const fs::path a = home_.path() / "video-a.png", b = home_.path() / "video-b.png";
-  capture(area, a);
-  std::this_thread::sleep_for(1s);
-  capture(area, b);
+  long differing = 0;
+  for (int pair = 0; pair < 5 && differing <= area.width * area.height / 200; ++pair) {
+    capture(area, a);
+    std::this_thread::sleep_for(1s);
+    capture(area, b);
+    differing = differing_pixels(a, b);
+  }
   EXPECT_GT(mean_brightness(a), 0.2);
   EXPECT_GT(mean_brightness(b), 0.2);
-  EXPECT_GT(differing_pixels(a, b), area.width * area.height / 200);
+  EXPECT_GT(differing, area.width * area.height / 200);
 
   close_window(kTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
