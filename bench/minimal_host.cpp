@@ -5,6 +5,7 @@
 //                    (the engine's own round trip, without any bridge logic)
 //   no-acceleration  hardware acceleration policy "never"
 //   viewer-cache     the document-viewer cache model
+//   autoplay         media plays without a gesture, as the client allows it
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -23,7 +24,20 @@ int main(int argc, char** argv) {
   }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
-  GtkWidget* view = webkit_web_view_new();
+  bool autoplay = false;
+  for (int i = 2; i < argc; ++i) {
+    autoplay = autoplay || std::string_view(argv[i]) == "autoplay";
+  }
+  // The autoplay policy can only be given when the view is made.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+      "autoplay", autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies, nullptr));
+  g_object_unref(policies);
+  if (autoplay) {
+    webkit_settings_set_media_playback_requires_user_gesture(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), FALSE);
+  }
   for (int i = 2; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "echo") {

@@ -1,0 +1,248 @@
+// What playing the live channel costs, the client's main work for hours: the 720p30 H.264/AAC
+// HLS channel through MSE with hls.js, in the client, in the minimal WebKitGTK host with autoplay
+// allowed, and in a browser in app mode, one after another with the same page and stream.
+// Per host: processor time of the whole process tree per minute, PSS at the start and the end,
+// and the frames the page reports dropped. Each host warms up for 12 s first.
+//
+// The stream is a loop of ready segments published as a sliding live playlist, so no encoder
+// runs beside the player. ZARVO_BENCH_PLAY_SECONDS sets the measured time per host (default
+// 300); ZARVO_BENCH_PLAY_HOSTS a comma-separated subset of the host labels' first words.
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "host_launch.h"
+#include "live_playlist.h"
+
+namespace {
+
+using namespace zarvo::bench;
+using namespace std::chrono_literals;
+
+std::string env_or(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? v : fallback;
+}
+
+std::string find_program(const std::string& name) {
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+    if (::access((dir + name).c_str(), X_OK) == 0) {
+      return dir + name;
+    }
+  }
+  return {};
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The page: the channel in a 960×540 video, playing at once with sound; its playback quality
+// goes to /quality every second.
+constexpr const char* kPage = R"(<!doctype html><meta charset="utf-8"><title>live</title>
+<body style="margin:0;background:#0a0a0f">
+<video id="v" autoplay style="width:960px;height:540px;background:#000"></video>
+<script src="/hls.min.js"></script>
+<script>
+const v = document.getElementById("v");
+const hls = new Hls({ liveDurationInfinity: true });
+hls.loadSource("/live/live.m3u8");
+hls.attachMedia(v);
+v.muted = false;
+v.play().catch(() => {});
+setInterval(() => {
+  const q = v.getVideoPlaybackQuality();
+  fetch("/quality?t=" + v.currentTime + "&frames=" + q.totalVideoFrames +
+        "&dropped=" + q.droppedVideoFrames);
+}, 1000);
+</script>)";
+
+class StreamService {
+ public:
+  StreamService(const fs::path& media, int port)
+      : server_(ZARVO_BENCH_TLS_DIR "/server.pem", ZARVO_BENCH_TLS_DIR "/server.key"),
+        loop_(*zarvo::demo::read_loop(read_file(media / "live/vod.m3u8"))) {
+    server_.set_read_timeout(60, 0);
+    server_.set_write_timeout(60, 0);
+    server_.set_mount_point("/live", (media / "live").string());
+    server_.Get("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(kPage, "text/html");
+    });
+    server_.Get("/hls.min.js", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(read_file(ZARVO_BENCH_HLS_JS), "application/javascript");
+    });
+    server_.Get("/live/live.m3u8", [this](const httplib::Request&, httplib::Response& res) {
+      const double elapsed = std::chrono::duration<double>(Clock::now() - on_air_).count() + 12.5;
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(zarvo::demo::live_playlist(loop_, elapsed), "application/vnd.apple.mpegurl");
+    });
+    server_.Get("/quality", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      quality_ = Quality{std::atof(req.get_param_value("t").c_str()),
+                         std::atol(req.get_param_value("frames").c_str()),
+                         std::atol(req.get_param_value("dropped").c_str())};
+      res.set_content("", "text/plain");
+    });
+    thread_ = std::thread([this, port] { server_.listen("127.0.0.1", port); });
+    wait_until([this] { return server_.is_running(); }, 5s);
+  }
+  ~StreamService() {
+    server_.stop();
+    thread_.join();
+  }
+  struct Quality {
+    double t = 0;
+    long frames = 0, dropped = 0;
+  };
+  Quality quality() {
+    std::lock_guard lock(mutex_);
+    return quality_;
+  }
+  void reset() {
+    std::lock_guard lock(mutex_);
+    quality_ = {};
+  }
+
+ private:
+  httplib::SSLServer server_;
+  std::vector<zarvo::demo::LoopSegment> loop_;
+  Clock::time_point on_air_ = Clock::now();
+  std::thread thread_;
+  std::mutex mutex_;
+  Quality quality_;
+};
+
+struct Result {
+  std::vector<double> cpu_per_minute_pct;  // % of one core, per whole minute
+  double pss_start_mib = 0, pss_end_mib = 0, anon_start_mib = 0, anon_end_mib = 0;
+  long frames = 0, dropped = 0;
+  double media_seconds = 0, seconds = 0;
+};
+
+std::optional<Result> play(StreamService& service, const HostEntry& entry, const fs::path& bundle,
+                           const SessionBus& bus, double seconds) {
+  service.reset();
+  HostProcess host(entry, bundle, bus);
+  if (!wait_until([&] { return service.quality().t > 1; }, 60s)) {
+    std::fprintf(stderr, "%s: the channel did not start playing\n%s\n", entry.name.c_str(),
+                 host.stderr_text().c_str());
+    return std::nullopt;
+  }
+  std::this_thread::sleep_for(12s);  // warm-up
+  Result r;
+  const auto q0 = service.quality();
+  TreeMemory m = tree_memory(host.tree());
+  r.pss_start_mib = m.pss_kib / 1024.0;
+  r.anon_start_mib = m.pss_anon_kib / 1024.0;
+  const auto start = Clock::now();
+  double cpu_before = tree_cpu_ms(host.tree());
+  double cpu_first = cpu_before;
+  for (int minute = 1; minute * 60.0 <= seconds; ++minute) {
+    std::this_thread::sleep_until(start + std::chrono::seconds(60 * minute));
+    const double cpu = tree_cpu_ms(host.tree());
+    r.cpu_per_minute_pct.push_back((cpu - cpu_before) / 600.0);
+    cpu_before = cpu;
+  }
+  std::this_thread::sleep_until(start +
+                                std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (r.cpu_per_minute_pct.empty()) {
+    r.cpu_per_minute_pct.push_back((tree_cpu_ms(host.tree()) - cpu_first) / (r.seconds * 10.0));
+  }
+  m = tree_memory(host.tree());
+  r.pss_end_mib = m.pss_kib / 1024.0;
+  r.anon_end_mib = m.pss_anon_kib / 1024.0;
+  const auto q1 = service.quality();
+  r.frames = q1.frames - q0.frames;
+  r.dropped = q1.dropped - q0.dropped;
+  r.media_seconds = q1.t - q0.t;
+  return r;
+}
+
+}  // namespace
+
+int main() {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  const double seconds =
+      std::max(10.0, std::atof(env_or("ZARVO_BENCH_PLAY_SECONDS", "300").c_str()));
+  const std::string only = env_or("ZARVO_BENCH_PLAY_HOSTS", "");
+  const fs::path dir = fs::temp_directory_path() / ("zarvo-play-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string make = std::string("LOOP_SECONDS=20 " ZARVO_BENCH_MAKE_MEDIA " '") +
+                           (dir / "media").string() + "' live";
+  if (std::system(make.c_str()) != 0) {
+    std::fprintf(stderr, "ffmpeg could not make the stream\n");
+    return 1;
+  }
+  const fs::path bundle = bundle_with_test_ca(dir, ZARVO_BENCH_TLS_DIR "/ca.pem");
+  StreamService service(dir / "media", ZARVO_BENCH_PORT);
+  SessionBus bus;
+  const std::string url = "https://127.0.0.1:" + std::to_string(ZARVO_BENCH_PORT) + "/";
+
+  std::vector<HostEntry> hosts{
+      {"mirv", {ZARVO_BENCH_MIRV}, Trust::kSystemBundle, {}},
+      {"minimal WebKitGTK host",
+       {ZARVO_BENCH_MINIMAL_HOST, url, "autoplay"},
+       Trust::kSystemBundle,
+       {}},
+      {"mirv, compositing off (WEBKIT_DISABLE_COMPOSITING_MODE=1)",
+       {ZARVO_BENCH_MIRV},
+       Trust::kSystemBundle,
+       {"WEBKIT_DISABLE_COMPOSITING_MODE=1"}},
+  };
+  if (const std::string chromium = find_program("chromium"); !chromium.empty()) {
+    HostEntry c{"chromium --app", {chromium, "--app=" + url}, Trust::kHostHandles, {}};
+    for (const char* flag :
+         {"--no-first-run", "--disable-background-networking", "--disable-component-update",
+          "--disable-sync", "--user-data-dir={home}/chromium", "--window-size=1280,800",
+          "--autoplay-policy=no-user-gesture-required", "--ignore-certificate-errors"}) {
+      c.argv.emplace_back(flag);
+    }
+    if (::geteuid() == 0) {
+      c.argv.emplace_back("--no-sandbox");
+    }
+    hosts.push_back(std::move(c));
+  } else {
+    std::printf("chromium is not installed (scripts/setup bench): its row is left out\n");
+  }
+
+  std::printf(
+      "live channel 720p30 H.264/AAC through MSE (hls.js), %.0f s per host after a 12 s "
+      "warm-up; load before: %s\n",
+      seconds, load_average().c_str());
+  std::printf(
+      "| host | CPU, %% of a core, per minute | PSS start → end (MiB) | anonymous start → "
+      "end (MiB) | frames | dropped | media time / wall |\n|---|---|---|---|---|---|---|\n");
+  int status = 0;
+  for (const auto& h : hosts) {
+    if (!only.empty() && only.find(h.name.substr(0, h.name.find(' '))) == std::string::npos) {
+      continue;
+    }
+    auto r = play(service, h, bundle, bus, seconds);
+    if (!r) {
+      status = 1;
+      continue;
+    }
+    std::string cpu;
+    for (double c : r->cpu_per_minute_pct) {
+      char b[16];
+      std::snprintf(b, sizeof b, "%s%.0f", cpu.empty() ? "" : " ", c);
+      cpu += b;
+    }
+    std::printf("| %s | %s | %.1f → %.1f | %.1f → %.1f | %ld | %ld | %.2f |\n", h.name.c_str(),
+                cpu.c_str(), r->pss_start_mib, r->pss_end_mib, r->anon_start_mib, r->anon_end_mib,
+                r->frames, r->dropped, r->media_seconds / r->seconds);
+    std::fflush(stdout);
+  }
+  std::printf("load after: %s\n", load_average().c_str());
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return status;
+}
