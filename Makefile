@@ -28,11 +28,12 @@ test: build fuzz-build
 	ctest --preset $(PRESET) -j2
 	FUZZ_SECONDS=10 ctest --test-dir $(FUZZ_BUILD) -L fuzz -j2 --output-on-failure
 
-# Every unit and window test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every unit and window test again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
+# the live-playback tests only in `make test` (see tests/window/media/CMakeLists.txt).
 check-asan: setup
 	cmake --preset asan
 	cmake --build --preset asan -j 2
-	ctest --preset asan -j2
+	ctest --preset asan -j2 -LE playback
 
 # The release preset as a maintainer builds it (warnings are errors), with deployment settings
 # for a stand-in host and a key pair made for this run only.
