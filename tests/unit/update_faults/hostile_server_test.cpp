@@ -10,12 +10,14 @@
 
 #include "../update/test_server.h"
 #include "../update_package/support.h"
+#include "check_at.h"
 #include "update/checker.h"
 #include "update/download.h"
 
 namespace zarvo::update {
 namespace {
 
+using testing::check_at;
 using testing::TestServer;
 using testing::tls_files;
 using testing::Transport;
@@ -23,22 +25,6 @@ using testing::Transport;
 template <typename T>
 std::string error_of(const std::expected<T, UpdateError>& r) {
   return r.has_value() ? "(no error)" : r.error().message();
-}
-
-std::expected<std::optional<PendingUpdate>, UpdateError> check_at(const std::string& url,
-                                                                  bool insecure_allowed = false) {
-  config::UpdaterConfig cfg;
-  cfg.endpoints.push_back(config::Url::parse(url).value());
-  cfg.pubkey = "unused";
-  cfg.dangerousInsecureTransportProtocol = insecure_allowed;
-  auto checker = UpdateChecker::create(
-      cfg, config::PackageInfo{.name = "ZARVO TV", .version = "1.14.0"},
-      CheckerEnvironment{.build = {"windows", "x86_64", PackageKind::kNsis},
-                         .extra_ca_pem = tls_files().ca_pem,
-                         .process = {.arguments = {"/opt/zarvo/mirv"},
-                                     .executable = std::filesystem::path("/opt/zarvo/mirv")}});
-  EXPECT_TRUE(checker.has_value());
-  return checker->check();
 }
 
 // Streams `{"version":"2.0.0","notes":"aaaa…` for as long as the client reads.

@@ -12,6 +12,7 @@
 
 #include "../update/test_server.h"
 #include "../update_package/support.h"
+#include "check_at.h"
 #include "fault_relay.h"
 #include "update/checker.h"
 #include "update/download.h"
@@ -20,6 +21,7 @@ namespace zarvo::update {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::check_at;
 using testing::FaultRelay;
 using testing::SilentListener;
 using testing::TestServer;
@@ -42,21 +44,6 @@ std::string package_bytes() {
     p += static_cast<char>('a' + i * 13 % 26);
   }
   return p;
-}
-
-// The check's result for one endpoint.
-std::expected<std::optional<PendingUpdate>, UpdateError> check_at(const std::string& url) {
-  config::UpdaterConfig cfg;
-  cfg.endpoints.push_back(config::Url::parse(url).value());
-  cfg.pubkey = "unused";
-  auto checker = UpdateChecker::create(
-      cfg, config::PackageInfo{.name = "ZARVO TV", .version = "1.14.0"},
-      CheckerEnvironment{.build = {"windows", "x86_64", PackageKind::kNsis},
-                         .extra_ca_pem = tls_files().ca_pem,
-                         .process = {.arguments = {"/opt/zarvo/mirv"},
-                                     .executable = std::filesystem::path("/opt/zarvo/mirv")}});
-  EXPECT_TRUE(checker.has_value());
-  return checker->check();
 }
 
 PendingUpdate update_at(const std::string& url, std::string signature, std::string pubkey) {
