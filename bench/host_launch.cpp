@@ -447,6 +447,20 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
+std::string env_or(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? v : fallback;
+}
+
+std::string find_program(const std::string& name) {
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+    if (::access((dir + name).c_str(), X_OK) == 0) {
+      return dir + name;
+    }
+  }
+  return {};
+}
+
 std::string load_average() {
   std::istringstream in(read_file("/proc/loadavg"));
   std::string a, b, c;

@@ -146,4 +146,9 @@ double median(std::vector<double> v);
 double percentile(std::vector<double> v, double p);
 std::string load_average();
 
+// The variable's value, or `fallback` when it is unset or empty.
+std::string env_or(const char* name, const std::string& fallback);
+// The program's path in the usual binary folders, or empty when it is not installed.
+std::string find_program(const std::string& name);
+
 }  // namespace zarvo::bench

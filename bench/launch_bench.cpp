@@ -91,20 +91,6 @@ std::optional<Sample> launch_once(PageService& service, const HostEntry& entry,
   return s;
 }
 
-std::string env_or(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? v : fallback;
-}
-
-std::string find_program(const std::string& name) {
-  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
-    if (::access((dir + name).c_str(), X_OK) == 0) {
-      return dir + name;
-    }
-  }
-  return {};
-}
-
 long stripped_size(const fs::path& binary, const fs::path& dir) {
   const fs::path out = dir / "mirv.stripped";
   const std::string cmd = "strip -o '" + out.string() + "' '" + binary.string() + "'";

@@ -23,20 +23,6 @@ namespace {
 using namespace zarvo::bench;
 using namespace std::chrono_literals;
 
-std::string env_or(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? v : fallback;
-}
-
-std::string find_program(const std::string& name) {
-  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
-    if (::access((dir + name).c_str(), X_OK) == 0) {
-      return dir + name;
-    }
-  }
-  return {};
-}
-
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
