@@ -40,8 +40,9 @@ class Media {
   Media() {
     std::string pattern = (fs::temp_directory_path() / "zarvo-media-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
+    // A short loop: the minute at the live edge goes through several passes of it.
     const std::string command =
-        "LOOP_SECONDS=30 PODCAST_SECONDS=120 " MAKE_MEDIA " '" + dir_.string() + "' 2>&1";
+        "LOOP_SECONDS=12 PODCAST_SECONDS=120 " MAKE_MEDIA " '" + dir_.string() + "' 2>&1";
     const std::string out = run(command);
     auto live = demo::read_loop(read_file(dir_ / "live/vod.m3u8"));
     auto radio = demo::read_loop(read_file(dir_ / "radio/vod.m3u8"));
@@ -94,10 +95,19 @@ class PlaybackTest : public ::testing::Test {
     // stalled for seconds; the server's default of 5 s would cut it off mid-way.
     server.set_read_timeout(60, 0);
     server.set_write_timeout(60, 0);
-    server.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
     server.set_file_extension_and_mimetype_mapping("mp3", "audio/mpeg");
-    server.set_mount_point("/live", (Media::dir() / "live").string());
-    server.set_mount_point("/radio", (Media::dir() / "radio").string());
+    // Each pass through a channel's loop, with its clock moved on past the passes before it.
+    server.Get(R"(/(live|radio)/pass-(\d+)/([^/]+\.ts))", [](const httplib::Request& req,
+                                                             httplib::Response& res) {
+      const std::string channel = req.matches[1].str();
+      auto segment = demo::pass_segment(Media::dir() / channel, Media::loop(channel),
+                                        std::stol(req.matches[2].str()), req.matches[3].str());
+      if (!segment) {
+        res.status = 404;
+        return;
+      }
+      res.set_content(std::move(*segment), "video/mp2t");
+    });
     // The episode comes at ten times its bit rate, as over a real network: a seek ahead of
     // what has arrived needs a range request.
     server.Get("/podcast.mp3", [this](const httplib::Request& req, httplib::Response& res) {
@@ -285,7 +295,7 @@ TEST_F(PlaybackTest, RadioStreamPlays) {
   EXPECT_GE(s1["t"].get<double>() - (*first)["t"].get<double>(), 3.0) << s1.dump();
   EXPECT_TRUE(s1["fatal"].empty()) << s1.dump();
   EXPECT_FALSE(s1["paused"].get<bool>());
-  EXPECT_FALSE(service_.requests_to("/radio/seg-").empty());
+  EXPECT_FALSE(service_.requests_to("/radio/pass-").empty());
   close_window(kTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
