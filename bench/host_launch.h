@@ -112,6 +112,7 @@ class HostProcess {
   Clock::time_point started() const { return started_; }
   pid_t pid() const { return pid_; }
   const fs::path& home() const { return home_; }
+  const std::string& display() const { return x_.display(); }
   // The host and every process it started, also those that left their parent.
   std::vector<pid_t> tree() const;
   std::string stderr_text() const;

@@ -6,7 +6,9 @@
 //
 // The stream is a loop of ready segments published as a sliding live playlist, so no encoder
 // runs beside the player. ZARVO_BENCH_PLAY_SECONDS sets the measured time per host (default
-// 300); ZARVO_BENCH_PLAY_HOSTS a comma-separated subset of the host labels' first words.
+// 300); ZARVO_BENCH_PLAY_HOSTS a comma-separated subset of the host labels' first words;
+// ZARVO_BENCH_PLAY_VARIANTS adds rows of the client with other engine settings, as
+// "NAME=value NAME=value;NAME=value" (one row per ';'-separated group, always played).
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -57,7 +59,16 @@ class StreamService {
         loop_(*zarvo::demo::read_loop(read_file(media / "live/vod.m3u8"))) {
     server_.set_read_timeout(60, 0);
     server_.set_write_timeout(60, 0);
-    server_.set_mount_point("/live", (media / "live").string());
+    server_.Get(R"(/live/pass-(\d+)/([^/]+\.ts))",
+                [this, media](const httplib::Request& req, httplib::Response& res) {
+                  auto segment = zarvo::demo::pass_segment(
+                      media / "live", loop_, std::stol(req.matches[1].str()), req.matches[2].str());
+                  if (!segment) {
+                    res.status = 404;
+                    return;
+                  }
+                  res.set_content(std::move(*segment), "video/mp2t");
+                });
     server_.Get("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kPage, "text/html");
     });
@@ -105,15 +116,39 @@ class StreamService {
   Quality quality_;
 };
 
+// Pixels of the screen that differ beyond 8 % between two captures a second apart (the
+// picture moves), or -1 when the screen could not be captured.
+long screen_changes(const std::string& display, const fs::path& dir) {
+  const std::string a = (dir / "screen-a.png").string(), b = (dir / "screen-b.png").string();
+  const std::string grab = "import -display " + display + " -window root ";
+  if (std::system((grab + "'" + a + "'").c_str()) != 0) {
+    return -1;
+  }
+  std::this_thread::sleep_for(1s);
+  if (std::system((grab + "'" + b + "'").c_str()) != 0) {
+    return -1;
+  }
+  const std::string diff = "compare -metric AE -fuzz 8% '" + a + "' '" + b + "' null: 2>&1";
+  FILE* out = ::popen(diff.c_str(), "r");
+  if (out == nullptr) {
+    return -1;
+  }
+  char text[64] = {};
+  const bool read = std::fgets(text, sizeof text, out) != nullptr;
+  ::pclose(out);
+  return read ? std::atol(text) : -1;
+}
+
 struct Result {
   std::vector<double> cpu_per_minute_pct;  // % of one core, per whole minute
   double pss_start_mib = 0, pss_end_mib = 0, anon_start_mib = 0, anon_end_mib = 0;
   long frames = 0, dropped = 0;
   double media_seconds = 0, seconds = 0;
+  long moving_pixels = -1;
 };
 
 std::optional<Result> play(StreamService& service, const HostEntry& entry, const fs::path& bundle,
-                           const SessionBus& bus, double seconds) {
+                           const SessionBus& bus, double seconds, const fs::path& scratch) {
   service.reset();
   HostProcess host(entry, bundle, bus);
   if (!wait_until([&] { return service.quality().t > 1; }, 60s)) {
@@ -149,6 +184,7 @@ std::optional<Result> play(StreamService& service, const HostEntry& entry, const
   r.frames = q1.frames - q0.frames;
   r.dropped = q1.dropped - q0.dropped;
   r.media_seconds = q1.t - q0.t;
+  r.moving_pixels = screen_changes(host.display(), scratch);
   return r;
 }
 
@@ -178,11 +214,25 @@ int main() {
        {ZARVO_BENCH_MINIMAL_HOST, url, "autoplay"},
        Trust::kSystemBundle,
        {}},
-      {"mirv, compositing off (WEBKIT_DISABLE_COMPOSITING_MODE=1)",
+      {"mirv, compositing forced on (WEBKIT_FORCE_COMPOSITING_MODE=1)",
        {ZARVO_BENCH_MIRV},
        Trust::kSystemBundle,
-       {"WEBKIT_DISABLE_COMPOSITING_MODE=1"}},
+       {"WEBKIT_FORCE_COMPOSITING_MODE=1"}},
   };
+  const std::string variants = env_or("ZARVO_BENCH_PLAY_VARIANTS", "");
+  for (std::string_view rest = variants; !rest.empty();) {
+    const auto end = rest.find(';');
+    const std::string group(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    HostEntry variant{"variant: mirv, " + group, {ZARVO_BENCH_MIRV}, Trust::kSystemBundle, {}};
+    std::istringstream words(group);
+    for (std::string word; words >> word;) {
+      variant.extra_env.push_back(word);
+    }
+    if (!variant.extra_env.empty()) {
+      hosts.push_back(std::move(variant));
+    }
+  }
   if (const std::string chromium = find_program("chromium"); !chromium.empty()) {
     HostEntry c{"chromium --app", {chromium, "--app=" + url}, Trust::kHostHandles, {}};
     for (const char* flag :
@@ -205,13 +255,15 @@ int main() {
       seconds, load_average().c_str());
   std::printf(
       "| host | CPU, %% of a core, per minute | PSS start → end (MiB) | anonymous start → "
-      "end (MiB) | frames | dropped | media time / wall |\n|---|---|---|---|---|---|---|\n");
+      "end (MiB) | frames | dropped | media time / wall | pixels changed in 1 s "
+      "|\n|---|---|---|---|---|---|---|---|\n");
   int status = 0;
   for (const auto& h : hosts) {
-    if (!only.empty() && only.find(h.name.substr(0, h.name.find(' '))) == std::string::npos) {
+    if (!only.empty() && !h.name.starts_with("variant:") &&
+        only.find(h.name.substr(0, h.name.find(' '))) == std::string::npos) {
       continue;
     }
-    auto r = play(service, h, bundle, bus, seconds);
+    auto r = play(service, h, bundle, bus, seconds, dir);
     if (!r) {
       status = 1;
       continue;
@@ -222,9 +274,10 @@ int main() {
       std::snprintf(b, sizeof b, "%s%.0f", cpu.empty() ? "" : " ", c);
       cpu += b;
     }
-    std::printf("| %s | %s | %.1f → %.1f | %.1f → %.1f | %ld | %ld | %.2f |\n", h.name.c_str(),
-                cpu.c_str(), r->pss_start_mib, r->pss_end_mib, r->anon_start_mib, r->anon_end_mib,
-                r->frames, r->dropped, r->media_seconds / r->seconds);
+    std::printf("| %s | %s | %.1f → %.1f | %.1f → %.1f | %ld | %ld | %.2f | %ld |\n",
+                h.name.c_str(), cpu.c_str(), r->pss_start_mib, r->pss_end_mib, r->anon_start_mib,
+                r->anon_end_mib, r->frames, r->dropped, r->media_seconds / r->seconds,
+                r->moving_pixels);
     std::fflush(stdout);
   }
   std::printf("load after: %s\n", load_average().c_str());

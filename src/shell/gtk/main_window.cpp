@@ -11,6 +11,7 @@
 #include "shell/fatal.h"
 #include "shell/gtk/backend.h"
 #include "shell/gtk/browser_keys.h"
+#include "shell/gtk/drawing.h"
 #include "shell/gtk/load_failure.h"
 #include "shell/gtk/playback_watch.h"
 #include "shell/local_content.h"
@@ -348,6 +349,9 @@ WebKitSettings* make_settings(const config::WindowEntry& e) {
   if (e.userAgent) {
     webkit_settings_set_user_agent(settings, e.userAgent->c_str());
   }
+  // The machine does not change while the client runs: looked at once.
+  static const Drawing drawing = choose_drawing(probe_drawing());
+  apply_drawing(settings, drawing);
   return settings;
 }
 
