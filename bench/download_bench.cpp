@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "update/download.h"
+#include "update/minisign.h"
+#include "update/package_memory.h"
 
 namespace {
 
@@ -126,6 +128,46 @@ ChildResult measure_download(const zarvo::update::PendingUpdate& update) {
   return r;
 }
 
+// What holding and proving the package costs apart from the transfer, each in a fresh process as
+// the download has it: making 256 MiB of fresh memory ready for writing (the same advice the
+// download gives), and the verification of the package once it is in memory.
+struct Floor {
+  double fresh_memory_seconds = 0;
+  double verify_seconds = 0;
+};
+
+Floor measure_floor(const zarvo::update::PendingUpdate& update, const fs::path& package) {
+  int fds[2];
+  if (::pipe(fds) != 0)
+    return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    Floor f;
+    std::vector<std::byte> buffer;
+    buffer.reserve(kPackageSize);
+    auto start = Clock::now();
+    zarvo::update::advise_package_buffer({buffer.data(), buffer.capacity()});
+    zarvo::update::prepare_package_stretch({buffer.data(), buffer.capacity()});
+    f.fresh_memory_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    buffer.resize(kPackageSize);
+    std::ifstream(package, std::ios::binary)
+        .read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(kPackageSize));
+    start = Clock::now();
+    const bool ok =
+        zarvo::update::verify_package(buffer, update.signature, update.pubkey).has_value();
+    f.verify_seconds = ok ? std::chrono::duration<double>(Clock::now() - start).count() : -1;
+    [[maybe_unused]] auto n = ::write(fds[1], &f, sizeof f);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  Floor f;
+  [[maybe_unused]] auto n = ::read(fds[0], &f, sizeof f);
+  ::close(fds[0]);
+  ::waitpid(child, nullptr, 0);
+  return f;
+}
+
 std::string load_average() {
   std::string text = read_file("/proc/loadavg");
   for (int field = 0, i = 0; i < static_cast<int>(text.size()); ++i) {
@@ -219,6 +261,7 @@ int main() {
   // client's.
   std::vector<double> ours, transfer, curl, curl_and_minisign;
   std::vector<double> ours_cpu, ours_server_cpu, curl_cpu, curl_server_cpu, minisign_cpu;
+  std::vector<double> fresh_memory, verify_in_memory;
   long peak_kib = 0;
   std::size_t chunks = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -243,6 +286,12 @@ int main() {
     curl_cpu.push_back(c.cpu_seconds);
     curl_and_minisign.push_back(c.seconds + m.seconds);
     minisign_cpu.push_back(m.cpu_seconds);
+
+    const Floor f = measure_floor(update, package);
+    if (f.verify_seconds < 0)
+      return 1;
+    fresh_memory.push_back(f.fresh_memory_seconds);
+    verify_in_memory.push_back(f.verify_seconds);
   }
   server.stop();
   listener.join();
@@ -266,6 +315,10 @@ int main() {
       "minisign -V %.3f s; ours took %zu chunks of %.1f KiB on average\n",
       median(ours_cpu), median(ours_server_cpu), median(curl_cpu), median(curl_server_cpu),
       median(minisign_cpu), chunks, chunks ? kPackageSize / 1024.0 / chunks : 0.0);
+  std::printf(
+      "apart from the transfer, in a fresh process: 256 MiB of fresh memory made ready %s, "
+      "verification of the package in memory %s\n",
+      figure(fresh_memory).c_str(), figure(verify_in_memory).c_str());
   std::printf(
       "peak RSS of download+verify: %.1f MiB for a %.0f MiB package, goal <= %.1f MiB: %s\n",
       peak_mib, package_mib, goal_mib, peak_mib <= goal_mib ? "met" : "MISSED");
