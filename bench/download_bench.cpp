@@ -1,6 +1,8 @@
-// Download + verification of a 256 MiB package from a loopback HTTPS server: time against
-// `curl -o /dev/null` on the same URL in the same run, and the peak memory of the process that
-// downloads, against the goal of 1.15 × the package + 30 MiB.
+// Download + verification of a 256 MiB package from a loopback HTTPS server, against `curl -o
+// /dev/null` on the same URL and against that plus `minisign -V` on the same file, in rounds
+// taken in turn; the peak memory of the process that downloads, against the goal of 1.15 × the
+// package + 30 MiB; and the processor time of each side, which shows what the transfer is bound
+// by on a machine whose server shares the processors with the client.
 #include <httplib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "update/download.h"
+#include "update/minisign.h"
+#include "update/package_memory.h"
 
 namespace {
 
@@ -25,7 +30,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kPackageSize = 256u * 1024 * 1024;
-constexpr int kRounds = 5;
+constexpr int kDefaultRounds = 5;
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -48,12 +53,46 @@ std::string base64_file(const fs::path& p) {
   return out;
 }
 
+double cpu_seconds(const rusage& usage) {
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double own_cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return cpu_seconds(usage);
+}
+
 struct ChildResult {
   double seconds = 0;
   double transfer_seconds = 0;
+  double cpu_seconds = 0;
   long peak_kib = 0;
+  std::size_t chunks = 0;
   int ok = 0;
 };
+
+// A program run to its end: wall time and processor time.
+struct ToolRun {
+  double seconds = 0;
+  double cpu_seconds = 0;
+  bool ok = false;
+};
+
+ToolRun run_tool(const std::string& command) {
+  const auto start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  return {std::chrono::duration<double>(Clock::now() - start).count(), cpu_seconds(usage),
+          WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
 
 // Downloads and verifies in a fresh child process, so its peak memory is the download's own.
 ChildResult measure_download(const zarvo::update::PendingUpdate& update) {
@@ -66,7 +105,9 @@ ChildResult measure_download(const zarvo::update::PendingUpdate& update) {
     ChildResult r;
     const auto start = Clock::now();
     Clock::time_point finished;
-    auto bytes = zarvo::update::download(update, nullptr, [&] { finished = Clock::now(); });
+    auto bytes = zarvo::update::download(
+        update, [&](std::size_t, std::optional<std::uint64_t>) { ++r.chunks; },
+        [&] { finished = Clock::now(); });
     r.transfer_seconds = std::chrono::duration<double>(finished - start).count();
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     r.ok = bytes.has_value() && bytes->size() == kPackageSize;
@@ -75,6 +116,7 @@ ChildResult measure_download(const zarvo::update::PendingUpdate& update) {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     r.peak_kib = usage.ru_maxrss;
+    r.cpu_seconds = cpu_seconds(usage);
     [[maybe_unused]] auto n = ::write(fds[1], &r, sizeof r);
     ::_exit(0);
   }
@@ -84,6 +126,46 @@ ChildResult measure_download(const zarvo::update::PendingUpdate& update) {
   ::close(fds[0]);
   ::waitpid(child, nullptr, 0);
   return r;
+}
+
+// What holding and proving the package costs apart from the transfer, each in a fresh process as
+// the download has it: making 256 MiB of fresh memory ready for writing (the same advice the
+// download gives), and the verification of the package once it is in memory.
+struct Floor {
+  double fresh_memory_seconds = 0;
+  double verify_seconds = 0;
+};
+
+Floor measure_floor(const zarvo::update::PendingUpdate& update, const fs::path& package) {
+  int fds[2];
+  if (::pipe(fds) != 0)
+    return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    Floor f;
+    std::vector<std::byte> buffer;
+    buffer.reserve(kPackageSize);
+    auto start = Clock::now();
+    zarvo::update::advise_package_buffer({buffer.data(), buffer.capacity()});
+    zarvo::update::prepare_package_stretch({buffer.data(), buffer.capacity()});
+    f.fresh_memory_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    buffer.resize(kPackageSize);
+    std::ifstream(package, std::ios::binary)
+        .read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(kPackageSize));
+    start = Clock::now();
+    const bool ok =
+        zarvo::update::verify_package(buffer, update.signature, update.pubkey).has_value();
+    f.verify_seconds = ok ? std::chrono::duration<double>(Clock::now() - start).count() : -1;
+    [[maybe_unused]] auto n = ::write(fds[1], &f, sizeof f);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  Floor f;
+  [[maybe_unused]] auto n = ::read(fds[0], &f, sizeof f);
+  ::close(fds[0]);
+  ::waitpid(child, nullptr, 0);
+  return f;
 }
 
 std::string load_average() {
@@ -99,6 +181,14 @@ std::string load_average() {
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// "median s (min–max)"
+std::string figure(const std::vector<double>& v) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.3f s (%.3f-%.3f)", median(v),
+                *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+  return text;
 }
 
 }  // namespace
@@ -156,21 +246,52 @@ int main() {
       .installer_args = {},
       .program_arguments = {},
       .pre_exit_hook = {},
+      .package_rules = {},
   };
 
-  std::vector<double> ours, transfer, curl;
+  const char* rounds_text = std::getenv("ZARVO_BENCH_ROUNDS");
+  const int rounds = rounds_text != nullptr ? std::max(1, std::atoi(rounds_text)) : kDefaultRounds;
+  const std::string load_before = load_average();
+  const std::string curl_command =
+      "curl -sS --http1.1 --cacert '" + tls + "/ca.pem' -o /dev/null '" + url + "'";
+  const std::string minisign_command = "minisign -V -q -p '" + (dir / "k.pub").string() + "' -m '" +
+                                       package.string() + "' -x '" +
+                                       (dir / "package.sig").string() + "'";
+  // Each side's processor time, the server's (this process, serving) taken apart from the
+  // client's.
+  std::vector<double> ours, transfer, curl, curl_and_minisign;
+  std::vector<double> ours_cpu, ours_server_cpu, curl_cpu, curl_server_cpu, minisign_cpu;
+  std::vector<double> fresh_memory, verify_in_memory;
   long peak_kib = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  std::size_t chunks = 0;
+  for (int round = 0; round < rounds; ++round) {
+    double server_before = own_cpu_seconds();
     const ChildResult r = measure_download(update);
+    ours_server_cpu.push_back(own_cpu_seconds() - server_before);
     if (!r.ok)
       return 1;
     ours.push_back(r.seconds);
     transfer.push_back(r.transfer_seconds);
+    ours_cpu.push_back(r.cpu_seconds);
     peak_kib = std::max(peak_kib, r.peak_kib);
-    const auto start = Clock::now();
-    if (shell("curl -sS --http1.1 --cacert '" + tls + "/ca.pem' -o /dev/null '" + url + "'") != 0)
+    chunks = r.chunks;
+
+    server_before = own_cpu_seconds();
+    const ToolRun c = run_tool(curl_command);
+    curl_server_cpu.push_back(own_cpu_seconds() - server_before);
+    const ToolRun m = run_tool(minisign_command);
+    if (!c.ok || !m.ok)
       return 1;
-    curl.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    curl.push_back(c.seconds);
+    curl_cpu.push_back(c.cpu_seconds);
+    curl_and_minisign.push_back(c.seconds + m.seconds);
+    minisign_cpu.push_back(m.cpu_seconds);
+
+    const Floor f = measure_floor(update, package);
+    if (f.verify_seconds < 0)
+      return 1;
+    fresh_memory.push_back(f.fresh_memory_seconds);
+    verify_in_memory.push_back(f.verify_seconds);
   }
   server.stop();
   listener.join();
@@ -179,13 +300,25 @@ int main() {
   const double package_mib = kPackageSize / 1048576.0;
   const double peak_mib = peak_kib / 1024.0;
   const double goal_mib = 1.15 * package_mib + 30;
-  std::printf("load average %s\n", load_average().c_str());
+  std::printf("load average %s before, %s after; %d rounds taken in turn, median (min-max)\n",
+              load_before.c_str(), load_average().c_str(), rounds);
+  std::printf("curl -o /dev/null, 256 MiB: %s\n", figure(curl).c_str());
+  std::printf("curl, then minisign -V: %s\n", figure(curl_and_minisign).c_str());
+  std::printf("ours, transfer into memory: %s, ratio %.2f to curl\n", figure(transfer).c_str(),
+              median(transfer) / median(curl));
   std::printf(
-      "download of 256 MiB into memory: median %.3f s (ours) vs %.3f s (curl -o /dev/null), "
-      "ratio %.2f (goal <= 1.05)\n",
-      median(transfer), median(curl), median(transfer) / median(curl));
-  std::printf("download+verify 256 MiB: median %.3f s (ours), ratio %.2f to curl alone\n",
-              median(ours), median(ours) / median(curl));
+      "ours, download+verify: %s, ratio %.2f to curl alone (goal <= 1.05), %.2f to curl + "
+      "minisign -V (goal <= 0.8)\n",
+      figure(ours).c_str(), median(ours) / median(curl), median(ours) / median(curl_and_minisign));
+  std::printf(
+      "processor time, median: ours %.3f s, its server %.3f s; curl %.3f s, its server %.3f s; "
+      "minisign -V %.3f s; ours took %zu chunks of %.1f KiB on average\n",
+      median(ours_cpu), median(ours_server_cpu), median(curl_cpu), median(curl_server_cpu),
+      median(minisign_cpu), chunks, chunks ? kPackageSize / 1024.0 / chunks : 0.0);
+  std::printf(
+      "apart from the transfer, in a fresh process: 256 MiB of fresh memory made ready %s, "
+      "verification of the package in memory %s\n",
+      figure(fresh_memory).c_str(), figure(verify_in_memory).c_str());
   std::printf(
       "peak RSS of download+verify: %.1f MiB for a %.0f MiB package, goal <= %.1f MiB: %s\n",
       peak_mib, package_mib, goal_mib, peak_mib <= goal_mib ? "met" : "MISSED");

@@ -5,10 +5,12 @@
 //
 // Each launch gets a fresh home folder and an X server of its own; the hosts take turns
 // (A B C D A B C D …) so a change of load on the machine touches them alike, and the first round
-// only warms the caches. ZARVO_BENCH_ROUNDS sets the number of counted rounds (default 5).
+// only warms the caches. ZARVO_BENCH_ROUNDS sets the number of counted rounds (default 5);
+// ZARVO_BENCH_HOSTS, host names separated by ";", keeps only those hosts (the floor stays).
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -104,6 +106,12 @@ void print_ratio(double value, double floor) {
   std::printf(" (%.2f×)", value / floor);
 }
 
+// The libraries the client's updater brings into the process (with what they depend on), loaded
+// into the minimal host before its `main`: what the client's launch pays for carrying an HTTPS
+// updater, and so the most that loading them only when the update check starts could win.
+constexpr const char* kUpdaterLibraries = "libcurl.so.4 libsodium.so.23 libzip.so.4";
+constexpr const char* kWithUpdaterLibraries = "minimal + the updater's libraries";
+
 }  // namespace
 
 int main() {
@@ -124,6 +132,10 @@ int main() {
   std::vector<HostEntry> hosts{
       {"minimal WebKitGTK host", {ZARVO_BENCH_MINIMAL_HOST, url}, Trust::kSystemBundle, {}},
       {"mirv", {ZARVO_BENCH_MIRV}, Trust::kSystemBundle, {}},
+      {kWithUpdaterLibraries,
+       {ZARVO_BENCH_MINIMAL_HOST, url},
+       Trust::kSystemBundle,
+       {std::string("LD_PRELOAD=") + kUpdaterLibraries}},
   };
   if (const std::string chromium = find_program("chromium"); !chromium.empty()) {
     HostEntry c{"chromium --app", {chromium, "--app=" + url}, Trust::kHostHandles, {}};
@@ -174,14 +186,23 @@ int main() {
   hosts.push_back(
       {"mirv, dev CA via TLS-error reload", {ZARVO_BENCH_MIRV}, Trust::kHostHandles, {}});
 
+  if (const std::string only = env_or("ZARVO_BENCH_HOSTS", ""); !only.empty()) {
+    std::erase_if(hosts, [&](const HostEntry& h) {
+      return &h != &hosts.front() &&
+             (";" + only + ";").find(";" + h.name + ";") == std::string::npos;
+    });
+  }
+
   const std::string load_before = load_average();
   std::map<std::string, std::vector<Sample>> samples;
+  std::map<std::string, int> missed;
   const std::string parts = env_or("ZARVO_BENCH_PARTS", "paint,trace");
   for (int round = 0; round <= rounds && parts.find("paint") != std::string::npos; ++round) {
     for (const auto& h : hosts) {
       auto s = launch_once(service, h, bundle, bus, true);
       if (!s) {
-        return 1;
+        ++missed[h.name];  // counted and left out: one stuck launch should not void the run
+        continue;
       }
       std::fprintf(stderr,
                    "%s %d %-36s paint %7.1f ms  PSS %6.1f MiB (anonymous %6.1f)  CPU %6.0f ms  "
@@ -207,6 +228,15 @@ int main() {
   const auto anon = [](const Sample& s) { return s.anon_mib; };
   const auto cpu = [](const Sample& s) { return s.cpu_ms; };
   const auto procs = [](const Sample& s) { return static_cast<double>(s.processes); };
+  const auto spread = [&](const std::string& name, auto field) {
+    double low = 0;
+    double high = 0;
+    for (const auto& s : samples[name]) {
+      low = low == 0 ? field(s) : std::min(low, field(s));
+      high = std::max(high, field(s));
+    }
+    return std::pair(low, high);
+  };
   const std::string floor = hosts[0].name;
   const double floor_paint = med(floor, paint);
   const double floor_pss = med(floor, pss);
@@ -220,7 +250,9 @@ int main() {
         "after %s)\n",
         rounds, load_before.c_str(), load_after.c_str());
     for (const auto& h : hosts) {
-      std::printf("  %-36s first paint %7.1f ms", h.name.c_str(), med(h.name, paint));
+      const auto [low, high] = spread(h.name, paint);
+      std::printf("  %-36s first paint %7.1f ms [%.0f-%.0f]", h.name.c_str(), med(h.name, paint),
+                  low, high);
       print_ratio(med(h.name, paint), floor_paint);
       std::printf("  PSS %6.1f MiB", med(h.name, pss));
       print_ratio(med(h.name, pss), floor_pss);
@@ -228,12 +260,16 @@ int main() {
       print_ratio(med(h.name, anon), floor_anon);
       std::printf("  CPU %6.0f ms", med(h.name, cpu));
       print_ratio(med(h.name, cpu), floor_cpu);
-      std::printf("  %.0f processes\n", med(h.name, procs));
+      std::printf("  %.0f processes", med(h.name, procs));
+      if (missed.contains(h.name)) {
+        std::printf("  (%d launches without a first paint left out)", missed[h.name]);
+      }
+      std::printf("\n");
     }
     const double mirv_paint = med("mirv", paint) / floor_paint;
     const double mirv_pss = med("mirv", pss) / floor_pss;
-    std::printf("  goal first paint <= 1.05×: %s; goal PSS <= 1.05×: %s\n",
-                mirv_paint <= 1.05 ? "met" : "MISSED", mirv_pss <= 1.05 ? "met" : "MISSED");
+    std::printf("  [lowest-highest round]; goal first paint <= 1.00×: %s; goal PSS <= 1.00×: %s\n",
+                mirv_paint <= 1.00 ? "met" : "MISSED", mirv_pss <= 1.00 ? "met" : "MISSED");
 
     const long size = stripped_size(ZARVO_BENCH_MIRV_PRODUCT, dir);
     std::printf("stripped mirv: %.2f MB (%ld bytes), goal <= 2 MB: %s\n", size / 1e6, size,
@@ -249,6 +285,10 @@ int main() {
   std::vector<HostEntry> traced{
       {"minimal WebKitGTK host", {ZARVO_BENCH_MINIMAL_HOST, url}, Trust::kSystemBundle, {trace}},
       {"mirv", {ZARVO_BENCH_MIRV}, Trust::kSystemBundle, {trace}},
+      {kWithUpdaterLibraries,
+       {ZARVO_BENCH_MINIMAL_HOST, url},
+       Trust::kSystemBundle,
+       {trace + " " + kUpdaterLibraries}},
   };
   const std::string trace_load_before = load_average();
   std::map<std::string, std::vector<Sample>> traces;
@@ -256,7 +296,8 @@ int main() {
     for (const auto& h : traced) {
       auto s = launch_once(service, h, bundle, bus, false);
       if (!s) {
-        return 1;
+        ++missed[h.name];
+        continue;
       }
       s->marks_ms["first-paint"] = s->paint_ms;
       if (round > 0) {
@@ -294,8 +335,11 @@ int main() {
     const std::string label = (from.empty() ? "launch" : from) + " → " + name;
     const double m = mark("mirv", name, from);
     const double f = mark(floor, name, from);
+    const double u = mark(kWithUpdaterLibraries, name, from);
     std::printf("  %-26s mirv %7.1f ms  minimal %7.1f ms", label.c_str(), m, f);
     print_ratio(m, f);
+    std::printf("  minimal + updater libraries %7.1f ms", u);
+    print_ratio(u, f);
     std::printf("\n");
   }
   if (std::getenv("ZARVO_BENCH_DETAIL") != nullptr) {

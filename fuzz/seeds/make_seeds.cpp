@@ -100,6 +100,20 @@ void minisign_seeds(Seeds& seeds) {
   }
   seeds.add("minisign", join_verify_input('r', pk, "a\r\nb\r\nc\r\nd\r\n", package));
   seeds.add("minisign", join_verify_input('b', "not base64", "QQ==", package));
+
+  // The piece-by-piece check: a cut byte, then the same layout; packages shorter and longer than
+  // the hash's blocks.
+  for (const std::string& streamed : {package, std::string(1000, 'z'), std::string()}) {
+    for (const bool prehashed : {true, false}) {
+      const std::string sig = signature_text(key, streamed, prehashed, "timestamp:1");
+      for (const char cut : {'\0', '\x5a'}) {
+        seeds.add("minisign_stream",
+                  std::string(1, cut) + join_verify_input('r', pk, sig, streamed));
+        seeds.add("minisign_stream",
+                  std::string(1, cut) + join_verify_input('r', pk, sig, streamed + "!"));
+      }
+    }
+  }
 }
 
 // --- zip archives -------------------------------------------------------------------------

@@ -37,6 +37,9 @@ std::expected<std::vector<std::byte>, UpdateError> download(
                     "The download URL must use a secure protocol like `https`: " +
                         shown_text(update.download_url.str())));
   }
+  // Read before the first byte, so that the digest of the prehashed form grows with the body and
+  // the proof is ready when the last byte is in; its errors still come after the transfer's.
+  PackageVerifier verifier(update.signature, update.pubkey);
   const std::uint64_t max_bytes = update.package_rules.max_bytes;
   bool too_large = false;
   std::vector<std::byte> package;
@@ -82,6 +85,7 @@ std::expected<std::vector<std::byte>, UpdateError> download(
     } catch (const std::exception&) {
       return false;  // out of memory: reported as a body that could not be read
     }
+    verifier.add(chunk);
     if (on_chunk) {
       on_chunk(chunk.size(), total);
     }
@@ -104,7 +108,7 @@ std::expected<std::vector<std::byte>, UpdateError> download(
   if (on_finish) {
     on_finish();
   }
-  auto comment = verified_trusted_comment(package, update.signature, update.pubkey);
+  auto comment = verifier.finish(package);
   if (!comment) {
     return std::unexpected(comment.error());
   }

@@ -203,12 +203,52 @@ std::expected<Signature, UpdateError> read_signature(std::string_view base64_tex
   return signature;
 }
 
-std::array<unsigned char, kDigestSize> blake2b_512(std::span<const std::byte> bytes) {
-  std::array<unsigned char, kDigestSize> digest{};
-  crypto_generichash(digest.data(), digest.size(),
-                     reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
-                     0);
-  return digest;
+// The key and the signature file, read and matched: everything the proof needs except the
+// package.
+struct Prepared {
+  PublicKey key;
+  Signature signature;
+};
+
+std::expected<Prepared, UpdateError> prepare(std::string_view signature,
+                                             std::string_view public_key) {
+  ensure_sodium();
+  auto key = read_public_key(public_key);
+  if (!key) {
+    return std::unexpected(key.error());
+  }
+  auto sig = read_signature(signature);
+  if (!sig) {
+    return std::unexpected(sig.error());
+  }
+  if (sig->key_id != key->key_id) {
+    return std::unexpected(different_signing_key());
+  }
+  return Prepared{*key, *std::move(sig)};
+}
+
+// The two Ed25519 proofs: the signature over the message (the package, or its digest in the
+// prehashed form), then the global signature over that signature and the trusted comment.
+std::expected<std::string, UpdateError> prove(Prepared& prepared,
+                                              std::span<const unsigned char> message) {
+  const auto& key = prepared.key.key;
+  auto& sig = prepared.signature;
+  if (crypto_sign_verify_detached(sig.signature.data(), message.data(), message.size(),
+                                  key.data()) != 0) {
+    return std::unexpected(signature_mismatch());
+  }
+  std::vector<unsigned char> global_message(sig.signature.begin(), sig.signature.end());
+  global_message.insert(global_message.end(), sig.trusted_comment.begin(),
+                        sig.trusted_comment.end());
+  if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(),
+                                  global_message.size(), key.data()) != 0) {
+    return std::unexpected(signature_mismatch());
+  }
+  return std::move(sig.trusted_comment);
+}
+
+std::span<const unsigned char> unsigned_bytes(std::span<const std::byte> bytes) {
+  return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace
@@ -226,41 +266,61 @@ std::expected<void, UpdateError> verify_package(std::span<const std::byte> packa
 std::expected<std::string, UpdateError> verified_trusted_comment(std::span<const std::byte> package,
                                                                  std::string_view signature,
                                                                  std::string_view public_key) {
-  ensure_sodium();
-  auto key = read_public_key(public_key);
-  if (!key) {
-    return std::unexpected(key.error());
+  auto prepared = prepare(signature, public_key);
+  if (!prepared) {
+    return std::unexpected(prepared.error());
   }
-  auto sig = read_signature(signature);
-  if (!sig) {
-    return std::unexpected(sig.error());
+  if (prepared->signature.algorithm == Algorithm::kLegacy) {
+    return prove(*prepared, unsigned_bytes(package));
   }
-  if (sig->key_id != key->key_id) {
-    return std::unexpected(different_signing_key());
-  }
+  std::array<unsigned char, kDigestSize> digest{};
+  crypto_generichash(digest.data(), digest.size(), unsigned_bytes(package).data(), package.size(),
+                     nullptr, 0);
+  return prove(*prepared, digest);
+}
 
-  const auto* bytes = reinterpret_cast<const unsigned char*>(package.data());
-  int verified = -1;
-  if (sig->algorithm == Algorithm::kPrehashed) {
-    const auto digest = blake2b_512(package);
-    verified = crypto_sign_verify_detached(sig->signature.data(), digest.data(), digest.size(),
-                                           key->key.data());
-  } else {
-    verified =
-        crypto_sign_verify_detached(sig->signature.data(), bytes, package.size(), key->key.data());
-  }
-  if (verified != 0) {
-    return std::unexpected(signature_mismatch());
-  }
+struct PackageVerifier::State {
+  std::expected<Prepared, UpdateError> prepared;
+  crypto_generichash_state digest_state{};
+  std::uint64_t added = 0;
+  bool finished = false;
 
-  std::vector<unsigned char> global_message(sig->signature.begin(), sig->signature.end());
-  global_message.insert(global_message.end(), sig->trusted_comment.begin(),
-                        sig->trusted_comment.end());
-  if (crypto_sign_verify_detached(sig->global_signature.data(), global_message.data(),
-                                  global_message.size(), key->key.data()) != 0) {
-    return std::unexpected(signature_mismatch());
+  bool hashing() const {
+    return prepared && prepared->signature.algorithm == Algorithm::kPrehashed;
   }
-  return std::move(sig->trusted_comment);
+};
+
+PackageVerifier::PackageVerifier(std::string_view signature, std::string_view public_key)
+    : state_(std::make_unique<State>(prepare(signature, public_key))) {
+  if (state_->hashing()) {
+    crypto_generichash_init(&state_->digest_state, nullptr, 0, kDigestSize);
+  }
+}
+
+PackageVerifier::~PackageVerifier() = default;
+
+void PackageVerifier::add(std::span<const std::byte> piece) {
+  state_->added += piece.size();
+  if (state_->hashing()) {
+    crypto_generichash_update(&state_->digest_state, unsigned_bytes(piece).data(), piece.size());
+  }
+}
+
+std::expected<std::string, UpdateError> PackageVerifier::finish(
+    std::span<const std::byte> package) {
+  if (state_->finished || state_->added != package.size()) {
+    shell::fatal("a package verifier is finished once, over the bytes it was given");
+  }
+  state_->finished = true;
+  if (!state_->prepared) {
+    return std::unexpected(state_->prepared.error());
+  }
+  if (!state_->hashing()) {
+    return prove(*state_->prepared, unsigned_bytes(package));
+  }
+  std::array<unsigned char, kDigestSize> digest{};
+  crypto_generichash_final(&state_->digest_state, digest.data(), digest.size());
+  return prove(*state_->prepared, digest);
 }
 
 }  // namespace zarvo::update

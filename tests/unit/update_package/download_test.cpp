@@ -27,6 +27,7 @@ class Download : public ::testing::Test {
     std::string ca_pem;
     std::string package;
     std::string signature;
+    std::string legacy_signature;
     std::string public_key;
     std::unique_ptr<httplib::SSLServer> server;
     std::thread thread;
@@ -82,6 +83,7 @@ class Download : public ::testing::Test {
     write_file(file, f.package);
     const auto key = make_signing_key(f.dir.path(), "release");
     f.signature = base64_of(sign_file(key, file, SignatureForm::kPrehashed));
+    f.legacy_signature = base64_of(sign_file(key, file, SignatureForm::kLegacy));
     f.public_key = key.public_key;
 
     f.server = std::make_unique<httplib::SSLServer>((f.dir.path() / "server.pem").c_str(),
@@ -206,6 +208,49 @@ TEST_F(Download, ChangedPackageIsRefused) {
   auto package = download(update_for("/tampered"), nullptr, nullptr);
   ASSERT_FALSE(package);
   EXPECT_EQ(package.error().message(), "The signature verification failed");
+}
+
+TEST_F(Download, ProvesBothSignatureFormsOverTheWholeBody) {
+  for (const auto& signature : {fixture_->signature, fixture_->legacy_signature}) {
+    auto update = update_for("/package");
+    update.signature = signature;
+    auto package = download(update, nullptr, nullptr);
+    ASSERT_TRUE(package) << package.error().message();
+    EXPECT_EQ(*package, bytes_of(fixture_->package));
+  }
+}
+
+// The signature file is read before the body arrives, but what it says is reported only after the
+// transfer, and only when the transfer itself succeeded.
+TEST_F(Download, ReportsAnUnreadableSignatureAfterTheTransfer) {
+  const std::string not_base64 = "not base64!";
+  const std::string three_lines = base64_of("untrusted comment: x\nRWQ=\ntrusted comment: y\n");
+  const struct {
+    std::string_view path;
+    std::string signature;
+    bool finishes;
+    std::string_view error;
+  } cases[] = {
+      {"/package", not_base64, true, "Invalid symbol 32, offset 3."},
+      {"/package", three_lines, true, "Invalid encoding in minisign data"},
+      {"/missing", not_base64, false, "`Download request failed with status: 404 Not Found`"},
+      {"/broken", three_lines, false, "error decoding response body"},
+  };
+  for (const auto& c : cases) {
+    auto update = update_for(c.path);
+    update.signature = c.signature;
+    std::size_t received = 0;
+    std::optional<std::size_t> received_at_finish;
+    auto package = download(
+        update, [&](std::size_t length, std::optional<std::uint64_t>) { received += length; },
+        [&] { received_at_finish = received; });
+    ASSERT_FALSE(package) << c.path;
+    EXPECT_EQ(package.error().message(), c.error) << c.path;
+    EXPECT_EQ(received_at_finish.has_value(), c.finishes) << c.path;
+    if (c.finishes) {
+      EXPECT_EQ(*received_at_finish, kPackageSize) << c.path;
+    }
+  }
 }
 
 }  // namespace

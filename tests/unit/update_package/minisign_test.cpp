@@ -60,7 +60,31 @@ void flip(char& byte) {
   byte = static_cast<char>(byte ^ 0x01);
 }
 
-class Minisign : public ::testing::Test {
+// How the package reaches the verifier: whole, or piece by piece as a download delivers it.
+enum class Feed { kWhole, kOnePiece, kByteByByte };
+
+std::expected<void, UpdateError> verify_fed(Feed feed, std::span<const std::byte> package,
+                                            std::string_view signature,
+                                            std::string_view public_key) {
+  if (feed == Feed::kWhole) {
+    return verify_package(package, signature, public_key);
+  }
+  PackageVerifier verifier(signature, public_key);
+  if (feed == Feed::kOnePiece) {
+    verifier.add(package);
+  } else {
+    for (std::size_t i = 0; i < package.size(); ++i) {
+      verifier.add(package.subspan(i, 1));
+    }
+  }
+  auto comment = verifier.finish(package);
+  if (!comment) {
+    return std::unexpected(comment.error());
+  }
+  return {};
+}
+
+class Minisign : public ::testing::TestWithParam<Feed> {
  protected:
   struct Fixture {
     TempDir dir;
@@ -85,15 +109,21 @@ class Minisign : public ::testing::Test {
   }
   static void TearDownTestSuite() { fixture_.reset(); }
 
-  static std::expected<void, UpdateError> verify(const std::string& package,
-                                                 const std::string& signature_file) {
+  std::expected<void, UpdateError> verify(const std::string& package,
+                                          const std::string& signature_file) const {
     return verify_package(bytes_of(package), base64_of(signature_file), fixture_->key.public_key);
+  }
+  // The check under test, fed as the parameter says.
+  std::expected<void, UpdateError> verify_package(const std::vector<std::byte>& package,
+                                                  std::string_view signature,
+                                                  std::string_view public_key) const {
+    return verify_fed(GetParam(), package, signature, public_key);
   }
 
   static inline std::unique_ptr<Fixture> fixture_;
 };
 
-TEST_F(Minisign, AcceptsBothSignatureForms) {
+TEST_P(Minisign, AcceptsBothSignatureForms) {
   const auto& f = *fixture_;
   ASSERT_EQ(decode(split_lines(f.prehashed)[1]).substr(0, 2), "ED");
   ASSERT_EQ(decode(split_lines(f.legacy)[1]).substr(0, 2), "Ed");
@@ -103,7 +133,7 @@ TEST_F(Minisign, AcceptsBothSignatureForms) {
   }
 }
 
-TEST_F(Minisign, ReadsCarriageReturnsAndIgnoresLinesPastTheFourth) {
+TEST_P(Minisign, ReadsCarriageReturnsAndIgnoresLinesPastTheFourth) {
   const auto& f = *fixture_;
   for (const auto& signature :
        {join_lines(split_lines(f.prehashed), "\r\n"), f.legacy + "a fifth line\nand a sixth\n"}) {
@@ -112,7 +142,7 @@ TEST_F(Minisign, ReadsCarriageReturnsAndIgnoresLinesPastTheFourth) {
   }
 }
 
-TEST_F(Minisign, RefusesEachBrokenRuleWithItsText) {
+TEST_P(Minisign, RefusesEachBrokenRuleWithItsText) {
   const auto& f = *fixture_;
   std::string changed_package = f.package;
   flip(changed_package[5]);
@@ -158,7 +188,7 @@ TEST_F(Minisign, RefusesEachBrokenRuleWithItsText) {
   }
 }
 
-TEST_F(Minisign, SignatureFieldMustBeBase64OfText) {
+TEST_P(Minisign, SignatureFieldMustBeBase64OfText) {
   const auto& f = *fixture_;
   auto not_base64 = verify_package(bytes_of(f.package), "not base64!", f.key.public_key);
   ASSERT_FALSE(not_base64);
@@ -172,7 +202,7 @@ TEST_F(Minisign, SignatureFieldMustBeBase64OfText) {
   EXPECT_NE(not_text.error().message().find("signature"), std::string::npos);
 }
 
-TEST_F(Minisign, PublicKeyNeedsItsKeyLine) {
+TEST_P(Minisign, PublicKeyNeedsItsKeyLine) {
   const auto& f = *fixture_;
   const auto first_line = split_lines(decode(f.key.public_key))[0] + "\n";
   auto verified =
@@ -180,6 +210,20 @@ TEST_F(Minisign, PublicKeyNeedsItsKeyLine) {
   ASSERT_FALSE(verified);
   EXPECT_EQ(verified.error().message(), "Invalid encoding in minisign data");
 }
+
+INSTANTIATE_TEST_SUITE_P(Feeds, Minisign,
+                         ::testing::Values(Feed::kWhole, Feed::kOnePiece, Feed::kByteByByte),
+                         [](const ::testing::TestParamInfo<Feed>& info) {
+                           switch (info.param) {
+                             case Feed::kWhole:
+                               return "Whole";
+                             case Feed::kOnePiece:
+                               return "OnePiece";
+                             case Feed::kByteByByte:
+                               return "ByteByByte";
+                           }
+                           return "Unknown";
+                         });
 
 }  // namespace
 }  // namespace zarvo::update
