@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "harness.h"
@@ -21,6 +22,8 @@ constexpr std::string_view kPromptTitle = "ZARVO TV 업데이트";
 constexpr std::string_view kFailurePrefix = "[ZARVO TV] 업데이트를 확인하지 못했습니다: ";
 constexpr std::string_view kUpdatePath = "/api/app/update/windows/x86_64/" CURRENT_VERSION;
 constexpr std::string_view kPackagePath = "/update/ZARVO-TV-" NEWER_VERSION "-setup.exe";
+// Where the manifest's plain "windows-x86_64" entry points: an NSIS build takes its own key first.
+constexpr std::string_view kPlainPath = "/update/plain.exe";
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -96,7 +99,9 @@ class WineUpdateTest : public ::testing::Test {
                                 manifest.string() + "' '" + file.string() + "' >/dev/null")
                                    .c_str());
     ASSERT_EQ(rc, 0) << "the release tool failed";
-    manifest_ = read_file(manifest);
+    auto listed = nlohmann::json::parse(read_file(manifest));
+    listed["platforms"]["windows-x86_64"]["url"] = "https://" UPDATE_HOST + std::string(kPlainPath);
+    manifest_ = listed.dump();
     if (tamper) {
       package_[package_.size() / 2] ^= 0x01;
     }
@@ -151,6 +156,7 @@ TEST_F(WineUpdateTest, ATamperedPackageLeavesOneLineAndNoPrompt) {
   EXPECT_EQ(checks[0].path, kUpdatePath);
   EXPECT_GE(checks[0].at - started_, 8s);
   EXPECT_EQ(service_->requests_at(kPackagePath).size(), 1u);
+  EXPECT_TRUE(service_->requests_at(kPlainPath).empty());
   std::this_thread::sleep_for(2s);
   EXPECT_FALSE(wait_for_window(kPromptTitle, 0ms).has_value());
   EXPECT_TRUE(client.running());
@@ -168,6 +174,7 @@ TEST_F(WineUpdateTest, ReturnOnThePromptStartsTheInstallerAndEndsWithZero) {
   EXPECT_GE(Clock::now() - started_, 8s);
   EXPECT_EQ(service_->requests_to("/api/").size(), 1u);
   EXPECT_EQ(service_->requests_at(kPackagePath).size(), 1u);
+  EXPECT_TRUE(service_->requests_at(kPlainPath).empty());
   std::this_thread::sleep_for(1s);  // let it finish drawing
   const std::string shot = std::string(SCREENSHOT_DIR) + "/wine-update-prompt.png";
   EXPECT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
