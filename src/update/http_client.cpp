@@ -1,11 +1,6 @@
 #include "update/http_client.h"
 
 #include <curl/curl.h>
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -14,6 +9,7 @@
 #include <vector>
 
 #include "config/app_config.h"
+#include "update/extra_trust.h"
 #include "update/shown_text.h"
 
 namespace zarvo::update {
@@ -35,13 +31,6 @@ struct UrlDeleter {
 struct CurlStringDeleter {
   void operator()(char* s) const { curl_free(s); }
 };
-struct X509Deleter {
-  void operator()(X509* c) const { X509_free(c); }
-};
-struct BioDeleter {
-  void operator()(BIO* b) const { BIO_free(b); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Deleter>;
 
 UpdateError builder_error() {
   return {Kind::kHttp, "builder error"};
@@ -60,37 +49,6 @@ bool curl_ready() {
   // Thread-safe once: the first request may come from any worker thread.
   static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return ready;
-}
-
-// Every certificate of a PEM text; none when the text holds no certificate or a broken one.
-std::optional<std::vector<X509Ptr>> parse_pem_certificates(const std::string& pem) {
-  std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-  if (!bio) {
-    return std::nullopt;
-  }
-  std::vector<X509Ptr> certs;
-  while (X509* raw = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-    certs.emplace_back(raw);
-  }
-  const unsigned long err = ERR_peek_last_error();
-  ERR_clear_error();
-  // Running out of PEM blocks is the normal end; anything else is a damaged text.
-  if (certs.empty() || (err != 0 && !(ERR_GET_LIB(err) == ERR_LIB_PEM &&
-                                      ERR_GET_REASON(err) == PEM_R_NO_START_LINE))) {
-    return std::nullopt;
-  }
-  return certs;
-}
-
-// Adds the extra certificates to the store that libcurl filled from the system's bundle.
-CURLcode add_extra_certs(CURL*, void* ssl_ctx, void* user) {
-  const auto* certs = static_cast<const std::vector<X509Ptr>*>(user);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-  for (const auto& cert : *certs) {
-    X509_STORE_add_cert(store, cert.get());  // a certificate already present is fine
-  }
-  ERR_clear_error();
-  return CURLE_OK;
 }
 
 std::optional<std::string> env(const char* lower, const char* upper) {
@@ -291,10 +249,10 @@ std::expected<HttpResponseHead, UpdateError> http_get(
   if (!curl_ready()) {
     return std::unexpected(builder_error());
   }
-  std::optional<std::vector<X509Ptr>> extra_certs;
+  std::optional<ExtraTrust> extra_trust;
   if (!options.extra_ca_pem.empty()) {
-    extra_certs = parse_pem_certificates(options.extra_ca_pem);
-    if (!extra_certs) {
+    extra_trust = ExtraTrust::from_pem(options.extra_ca_pem);
+    if (!extra_trust) {
       return std::unexpected(builder_error());
     }
   }
@@ -325,11 +283,8 @@ std::expected<HttpResponseHead, UpdateError> http_get(
   set(curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str()));
   set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, options.accept_invalid_certs ? 0L : 1L));
   set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, options.accept_invalid_hostnames ? 0L : 2L));
-  if (extra_certs) {
-    // The store is changed per connection, so it must not come from a shared cache.
-    set(curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L));
-    set(curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &add_extra_certs));
-    set(curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &*extra_certs));
+  if (extra_trust && !extra_trust->apply_to(h)) {
+    ok = false;
   }
   set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header));
   set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "config/build_settings.h"
 #include "shell/win32/backend.h"
 #include "shell/win32/data_folder.h"
 #include "shell/win32/runtime.h"
@@ -257,6 +258,10 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
   auto window = make_native_window(e, state.context.compiled.default_icon);
   if (!window) {
     return std::unexpected(window.error());
+  }
+  // A test build stops here: the window stands, and the program around it runs as usual.
+  if (config::compiled_settings().window_only) {
+    return {};
   }
   // 3. The runtime.
   if (!installed_runtime_version()) {
