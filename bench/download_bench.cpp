@@ -94,14 +94,31 @@ ToolRun run_tool(const std::string& command) {
           WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-// Downloads and verifies in a fresh child process, so its peak memory is the download's own.
-ChildResult measure_download(const zarvo::update::PendingUpdate& update) {
+// Runs `measure` in a fresh child process, so that what it measures (peak memory, first touches
+// of memory) is its own, and returns its result, a plain struct, through a pipe.
+template <class Result, class Measure>
+Result in_fresh_process(Measure measure) {
   int fds[2];
   if (::pipe(fds) != 0)
     return {};
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(fds[0]);
+    const Result r = measure();
+    [[maybe_unused]] auto n = ::write(fds[1], &r, sizeof r);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  Result r;
+  [[maybe_unused]] auto n = ::read(fds[0], &r, sizeof r);
+  ::close(fds[0]);
+  ::waitpid(child, nullptr, 0);
+  return r;
+}
+
+// Downloads and verifies in a fresh child process, so its peak memory is the download's own.
+ChildResult measure_download(const zarvo::update::PendingUpdate& update) {
+  return in_fresh_process<ChildResult>([&] {
     ChildResult r;
     const auto start = Clock::now();
     Clock::time_point finished;
@@ -117,15 +134,8 @@ ChildResult measure_download(const zarvo::update::PendingUpdate& update) {
     ::getrusage(RUSAGE_SELF, &usage);
     r.peak_kib = usage.ru_maxrss;
     r.cpu_seconds = cpu_seconds(usage);
-    [[maybe_unused]] auto n = ::write(fds[1], &r, sizeof r);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  ChildResult r;
-  [[maybe_unused]] auto n = ::read(fds[0], &r, sizeof r);
-  ::close(fds[0]);
-  ::waitpid(child, nullptr, 0);
-  return r;
+    return r;
+  });
 }
 
 // What holding and proving the package costs apart from the transfer, each in a fresh process as
@@ -137,12 +147,7 @@ struct Floor {
 };
 
 Floor measure_floor(const zarvo::update::PendingUpdate& update, const fs::path& package) {
-  int fds[2];
-  if (::pipe(fds) != 0)
-    return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
+  return in_fresh_process<Floor>([&] {
     Floor f;
     std::vector<std::byte> buffer;
     buffer.reserve(kPackageSize);
@@ -157,15 +162,8 @@ Floor measure_floor(const zarvo::update::PendingUpdate& update, const fs::path& 
     const bool ok =
         zarvo::update::verify_package(buffer, update.signature, update.pubkey).has_value();
     f.verify_seconds = ok ? std::chrono::duration<double>(Clock::now() - start).count() : -1;
-    [[maybe_unused]] auto n = ::write(fds[1], &f, sizeof f);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  Floor f;
-  [[maybe_unused]] auto n = ::read(fds[0], &f, sizeof f);
-  ::close(fds[0]);
-  ::waitpid(child, nullptr, 0);
-  return f;
+    return f;
+  });
 }
 
 std::string load_average() {
