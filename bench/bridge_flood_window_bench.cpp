@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal.h"
 #include "page_host.h"
-#include "shell/fatal.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void report_memory(const char* when) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zarvo::shell::set_thread_name("main");
+  zarvo::base::set_thread_name("main");
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "bridge_flood: no display (run it under Xvfb)\n");
     return 2;

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "access/grant_table.h"
 #include "app/startup.h"
 #include "config/app_config.h"
 #include "config/build_settings.h"
@@ -25,7 +24,6 @@ shell::AppContext make_context() {
   return shell::AppContext{
       .compiled = config::build_config(config::compiled_settings()),
       .pages = shell::compiled_pages(),
-      .grants = access::shipped_grant_table(),
   };
 }
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include "shell/fatal.h"
+#include "base/fatal.h"
 
 namespace zarvo::access {
 namespace {
@@ -44,7 +44,7 @@ bool on_main_thread() {
 
 bool ask_message_dialog(const shell::AppHandle& app, MessageRequest request) {
   if (on_main_thread()) {
-    shell::fatal("the blocking message dialog was called on the main thread, which runs it");
+    base::fatal("the blocking message dialog was called on the main thread, which runs it");
   }
   std::promise<MessageResult> promise;
   auto answer = promise.get_future();

@@ -114,8 +114,8 @@ std::shared_ptr<Bridge> install_bridge(shell::Builder& builder) {
   return bridge;
 }
 
-void attach_bridge(Bridge& bridge, const shell::AppHandle& app) {
-  bridge.attach(app, app.context().grants);
+void attach_bridge(Bridge& bridge, const shell::AppHandle& app, const GrantTable& grants) {
+  bridge.attach(app, grants);
 }
 
 }  // namespace zarvo::access

@@ -34,7 +34,8 @@ void open_external(const std::string& url, OpenCallback done);
 // page script. Attach the returned bridge to the application once it is built.
 [[nodiscard]] std::shared_ptr<Bridge> install_bridge(shell::Builder& builder);
 
-// Connects the bridge to the built application and its grant table.
-void attach_bridge(Bridge& bridge, const shell::AppHandle& app);
+// Connects the bridge to the built application and the grant table it checks calls against,
+// which must outlive the bridge's use.
+void attach_bridge(Bridge& bridge, const shell::AppHandle& app, const GrantTable& grants);
 
 }  // namespace zarvo::access

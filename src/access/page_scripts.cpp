@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/fatal.h"
+#include "base/fatal.h"
 
 namespace zarvo::access {
 namespace scripts {
@@ -16,13 +16,13 @@ std::string bridge_script(std::string_view key) {
   // The key is written into script text, so only hexadecimal digits may reach it.
   if (key.size() != 64 ||
       !std::ranges::all_of(key, [](unsigned char c) { return std::isxdigit(c) != 0; })) {
-    shell::fatal("the bridge key is not 64 hexadecimal digits");
+    base::fatal("the bridge key is not 64 hexadecimal digits");
   }
   std::string script(scripts::k_bridge_script);
   constexpr std::string_view kPlaceholder = "@BRIDGE_KEY@";
   const std::size_t at = script.find(kPlaceholder);
   if (at == std::string::npos) {
-    shell::fatal("the bridge script has no place for the key");
+    base::fatal("the bridge script has no place for the key");
   }
   script.replace(at, kPlaceholder.size(), key);
   return script;

@@ -49,7 +49,4 @@ struct TaskDialogConfig {
                                                   std::string_view application_name,
                                                   std::uintptr_t owner = 0);
 
-// UTF-8 to UTF-16; a byte that is not part of valid UTF-8 becomes U+FFFD.
-[[nodiscard]] std::u16string utf8_to_utf16(std::string_view text);
-
 }  // namespace zarvo::access

@@ -2,14 +2,14 @@
 #include "app/services.h"
 #include "app/startup.h"
 #include "app/update_task.h"
+#include "base/fatal.h"
 #include "config/app_config.h"
 #include "shell/builder.h"
-#include "shell/fatal.h"
 
 using namespace zarvo;
 
 int main() {
-  shell::set_thread_name("main");
+  base::set_thread_name("main");
 
   shell::Builder builder;
   app::register_services(builder);
@@ -23,14 +23,16 @@ int main() {
     return shell::AppContext{
         .compiled = config::build_config(config::compiled_settings()),
         .pages = shell::compiled_pages(),
-        .grants = access::shipped_grant_table(),
     };
   });
 
+  // The bridge checks every call against it; it lives as long as the process, since run() never
+  // returns.
+  const access::GrantTable grants = access::shipped_grant_table();
   auto application = shell::build(std::move(builder), std::move(context));
   if (!application) {
-    shell::fatal("ZARVO TV 를 시작하지 못했습니다: " + application.error().description);
+    base::fatal("ZARVO TV 를 시작하지 못했습니다: " + application.error().description);
   }
-  access::attach_bridge(*bridge, application->handle());
+  access::attach_bridge(*bridge, application->handle(), grants);
   std::move(*application).run();
 }

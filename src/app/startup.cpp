@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "shell/fatal.h"
+#include "base/fatal.h"
 #include "shell/task_runtime.h"
 
 namespace zarvo::app {
@@ -19,7 +19,7 @@ struct ContextJob {
 };
 
 void* context_thread_main(void* arg) {
-  shell::set_thread_name("context-builder");
+  base::set_thread_name("context-builder");
   auto* job = static_cast<ContextJob*>(arg);
   job->result.emplace(job->make());
   return nullptr;
@@ -38,7 +38,7 @@ shell::AppContext build_context_on_large_stack(std::function<shell::AppContext()
   }
   pthread_attr_destroy(&attr);
   if (rc != 0) {
-    shell::fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+    base::fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
   }
   pthread_join(thread, nullptr);
   return *std::move(job.result);
@@ -51,7 +51,7 @@ void start_deferred_update(shell::AppHandle app, UpdateTask task, std::chrono::n
       shell::spawn_task([app = std::move(app), task = std::move(task)] { task(app); });
     }).detach();
   } catch (const std::system_error& e) {
-    shell::fatal(std::string("failed to spawn thread: ") + e.what());
+    base::fatal(std::string("failed to spawn thread: ") + e.what());
   }
 }
 

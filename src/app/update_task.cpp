@@ -6,8 +6,8 @@
 
 #include "access/native_dialog.h"
 #include "app/services.h"
+#include "base/fatal.h"
 #include "config/build_settings.h"
-#include "shell/fatal.h"
 #include "update/build_constants.h"
 #include "update/download.h"
 #include "update/install.h"
@@ -33,7 +33,7 @@ AskUser dialog_asker(const shell::AppHandle& app) {
 }
 
 update::CheckerEnvironment checker_environment(const shell::AppHandle& app) {
-  const config::BuildSettings& settings = config::compiled_settings();
+  const config::BuildSettings& settings = app.context().compiled.build;
   return update::CheckerEnvironment{
       .build = update::build_constants_from(settings),
       .extra_ca_pem = std::string(settings.extra_ca_pem),
@@ -110,7 +110,7 @@ UpdateTask make_update_task(AskerFor asker_for) {
   return [asker_for = std::move(asker_for)](shell::AppHandle app) {
     const auto config = app.state<config::UpdaterConfig>(kUpdaterService);
     if (!config) {
-      shell::fatal("the updater service was registered without its settings");
+      base::fatal("the updater service was registered without its settings");
     }
     run_update(
         *config, app.package(), checker_environment(app), asker_for(app),

@@ -83,6 +83,7 @@ CompiledConfig build_config(const BuildSettings& settings) {
       .crate_name = std::string(kProductWord),
   };
   out.default_icon = draw_default_icon();
+  out.build = settings;
   return out;
 }
 

@@ -75,11 +75,14 @@ struct PackageInfo {
   std::string crate_name;  // the internal package name
 };
 
-// Everything fixed at build time: the configuration, the package identity and the icon.
+// Everything fixed at build time: the configuration, the package identity, the icon, and the
+// settings it was made from, for the parts that take their values from there (the updater's
+// limits, the extra authority and the window-only mode of test builds).
 struct CompiledConfig {
   AppConfig config;
   PackageInfo package;
   Icon default_icon;
+  BuildSettings build;
 };
 
 // The identifier: the maker's domain in reverse order followed by the product word.

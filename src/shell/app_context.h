@@ -1,6 +1,5 @@
 #pragma once
 
-#include "access/grant_table.h"
 #include "config/app_config.h"
 #include "shell/local_content.h"
 
@@ -10,7 +9,6 @@ namespace zarvo::shell {
 struct AppContext {
   config::CompiledConfig compiled;
   LocalPageSet pages;
-  access::GrantTable grants;
 
   const config::AppConfig& config() const { return compiled.config; }
 };

@@ -4,22 +4,27 @@
 
 namespace zarvo::shell {
 
-std::expected<std::string, ShellError> browser_arguments(const config::WindowEntry& window) {
-  if (window.additionalBrowserArgs) {
-    return *window.additionalBrowserArgs;
+std::string BrowserArguments::command_line() const {
+  if (!proxy) {
+    return switches;
   }
-  std::string args(kDisabledFeatures);
-  args += kAutoplaySwitch;
+  return switches + std::string(kProxySwitch) + *proxy;
+}
+
+std::expected<BrowserArguments, ShellError> browser_arguments(const config::WindowEntry& window) {
+  if (window.additionalBrowserArgs) {
+    return BrowserArguments{.switches = *window.additionalBrowserArgs, .proxy = std::nullopt};
+  }
+  BrowserArguments args{.switches = std::string(kDisabledFeatures) + std::string(kAutoplaySwitch),
+                        .proxy = std::nullopt};
   if (window.proxyUrl) {
     auto url = config::Url::parse(*window.proxyUrl);
     if (!url || (url->scheme() != "http" && url->scheme() != "socks5")) {
       return std::unexpected(
           ShellError{ShellError::Kind::kInvalidProxyUrl, "invalid proxy URL: " + *window.proxyUrl});
     }
-    args += " --proxy-server=" + url->scheme() + "://" + url->host() + ":";
-    if (url->port()) {
-      args += std::to_string(*url->port());
-    }
+    args.proxy = url->scheme() + "://" + url->host() + ":" +
+                 (url->port() ? std::to_string(*url->port()) : std::string());
   }
   return args;
 }

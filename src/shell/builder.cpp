@@ -2,16 +2,16 @@
 
 #include <array>
 
+#include "base/fatal.h"
+#include "base/os.h"
 #include "shell/app_state.h"
-#include "shell/fatal.h"
-#include "shell/os.h"
 
 namespace zarvo::shell {
 
 std::string draw_bridge_key() {
   std::array<unsigned char, 32> bytes{};
-  if (!os::secure_random(bytes)) {
-    fatal("the secure random source could not be initialised");
+  if (!base::os::secure_random(bytes)) {
+    base::fatal("the secure random source could not be initialised");
   }
   constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;

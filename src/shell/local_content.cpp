@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 
+#include "base/utf8.h"
+
 namespace zarvo::shell {
 namespace {
 
@@ -16,36 +18,6 @@ int hex_value(char c) {
   if (c >= 'A' && c <= 'F')
     return c - 'A' + 10;
   return -1;
-}
-
-// Length of the valid UTF-8 sequence at the start of s, or 0 if it is not one.
-std::size_t utf8_sequence_length(std::string_view s) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const auto cont = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
-  const unsigned char c = b(0);
-  if (c < 0x80)
-    return 1;
-  if (c >= 0xC2 && c <= 0xDF)
-    return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(1) || !cont(2))
-      return 0;
-    if (c == 0xE0 && b(1) < 0xA0)
-      return 0;  // overlong
-    if (c == 0xED && b(1) > 0x9F)
-      return 0;  // surrogates
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3))
-      return 0;
-    if (c == 0xF0 && b(1) < 0x90)
-      return 0;  // overlong
-    if (c == 0xF4 && b(1) > 0x8F)
-      return 0;  // above U+10FFFF
-    return 4;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -69,7 +41,7 @@ std::string percent_decode_lossy(std::string_view text) {
   out.reserve(bytes.size());
   std::string_view rest(bytes);
   while (!rest.empty()) {
-    const std::size_t n = utf8_sequence_length(rest);
+    const std::size_t n = base::utf8_sequence_length(rest);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       rest.remove_prefix(1);

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "shell/fatal.h"
+#include "base/fatal.h"
 
 namespace zarvo::shell {
 namespace {
@@ -21,7 +21,7 @@ class Runtime {
         // Detached: the process may end while a task still waits on the network.
         std::thread([this, i] { work(i); }).detach();
       } catch (const std::system_error& e) {
-        fatal(std::string("failed to spawn the task runtime's worker thread: ") + e.what());
+        base::fatal(std::string("failed to spawn the task runtime's worker thread: ") + e.what());
       }
     }
   }
@@ -36,7 +36,7 @@ class Runtime {
 
  private:
   [[noreturn]] void work(unsigned index) {
-    set_thread_name("task-worker-" + std::to_string(index));
+    base::set_thread_name("task-worker-" + std::to_string(index));
     for (;;) {
       std::function<void()> task;
       {

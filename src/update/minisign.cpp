@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/fatal.h"
+#include "base/fatal.h"
+#include "base/utf8.h"
 #include "update/base64.h"
 #include "update/package_errors.h"
 #include "update/shown_text.h"
@@ -43,7 +44,7 @@ struct Signature {
 void ensure_sodium() {
   static const bool ready = sodium_init() >= 0;
   if (!ready) {
-    shell::fatal("libsodium could not be initialised");
+    base::fatal("libsodium could not be initialised");
   }
 }
 
@@ -55,45 +56,6 @@ UpdateError not_utf8(std::string_view base64_text, std::string_view expected_con
               std::string(expected_content) + ", as a string"};
 }
 
-bool is_utf8(std::span<const std::byte> bytes) {
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  auto continuation = [&](std::size_t k) { return k < n && (at(k) & 0xC0) == 0x80; };
-  while (i < n) {
-    const unsigned char c = at(i);
-    if (c < 0x80) {
-      ++i;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      if (!continuation(i + 1)) {
-        return false;
-      }
-      i += 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      if (!continuation(i + 1) || !continuation(i + 2)) {
-        return false;
-      }
-      const unsigned char c1 = at(i + 1);
-      if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F)) {
-        return false;  // overlong form or a surrogate
-      }
-      i += 3;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) {
-        return false;
-      }
-      const unsigned char c1 = at(i + 1);
-      if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F)) {
-        return false;  // overlong form or past U+10FFFF
-      }
-      i += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The base64 layer around a minisign text, then the text itself.
 std::expected<std::string, UpdateError> decode_text(std::string_view base64_text,
                                                     std::string_view expected_content) {
@@ -101,10 +63,11 @@ std::expected<std::string, UpdateError> decode_text(std::string_view base64_text
   if (!bytes) {
     return std::unexpected(bytes.error());
   }
-  if (!is_utf8(*bytes)) {
+  const std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!base::is_utf8(text)) {
     return std::unexpected(not_utf8(base64_text, expected_content));
   }
-  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  return text;
 }
 
 // The first `count` lines; a line ends with a line feed, and a carriage return before it is
@@ -309,7 +272,7 @@ void PackageVerifier::add(std::span<const std::byte> piece) {
 std::expected<std::string, UpdateError> PackageVerifier::finish(
     std::span<const std::byte> package) {
   if (state_->finished || state_->added != package.size()) {
-    shell::fatal("a package verifier is finished once, over the bytes it was given");
+    base::fatal("a package verifier is finished once, over the bytes it was given");
   }
   state_->finished = true;
   if (!state_->prepared) {

@@ -4,15 +4,14 @@
 #include <shellapi.h>
 
 #include "access/native_services.h"
-#include "access/task_dialog.h"
+#include "base/win32/text.h"
 
 namespace zarvo::access {
 
 void open_external(const std::string& url, OpenCallback done) {
-  const std::u16string wide = utf8_to_utf16(url);
+  const std::wstring wide = base::win32::wide(url);
   const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", reinterpret_cast<const wchar_t*>(wide.c_str()), nullptr,
-                    nullptr, SW_SHOWNORMAL));
+      ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result > 32) {
     done({});
   } else {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <future>
 
-#include "shell/fatal.h"
+#include "base/fatal.h"
 #include "shell/platform.h"
 
 namespace zarvo::shell::platform {
@@ -56,7 +56,8 @@ void run(std::shared_ptr<AppState> state, Application& app) {
   // desktop's media controls.
   g_set_application_name(state->context.config().product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
-    fatal("failed to set up the application: the window system cannot be opened (no display)");
+    base::fatal(
+        "failed to set up the application: the window system cannot be opened (no display)");
   }
   gdk_set_program_class(identifier.c_str());
   state->backend = &g_backend;
@@ -65,12 +66,12 @@ void run(std::shared_ptr<AppState> state, Application& app) {
       continue;
     }
     if (auto created = gtk::create_window(*state, entry); !created) {
-      fatal("failed to set up the application: " + created.error().description);
+      base::fatal("failed to set up the application: " + created.error().description);
     }
   }
   if (state->setup_hook) {
     if (auto hooked = state->setup_hook(app); !hooked) {
-      fatal("failed to set up the application: " + hooked.error());
+      base::fatal("failed to set up the application: " + hooked.error());
     }
   }
   gtk_main();

@@ -5,10 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "config/build_settings.h"
+#include "base/fatal.h"
 #include "shell/browser_args.h"
 #include "shell/data_folder.h"
-#include "shell/fatal.h"
 #include "shell/gtk/backend.h"
 #include "shell/gtk/browser_keys.h"
 #include "shell/gtk/drawing.h"
@@ -148,7 +147,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
 gboolean on_tls_error(WebKitWebView* view, const char* failing_uri, GTlsCertificate* certificate,
                       GTlsCertificateFlags, gpointer user_data) {
   const auto* data = static_cast<const ViewData*>(user_data);
-  const std::string_view pem = config::compiled_settings().extra_ca_pem;
+  const std::string_view pem = data->state->context.compiled.build.extra_ca_pem;
   if (pem.empty()) {
     return FALSE;
   }
@@ -293,11 +292,9 @@ WebKitWebContext* make_web_context(AppState& state, const config::WindowEntry& e
   if (e.proxyUrl) {
     // The proxy switch's own form names scheme://host:port; the engine takes the same URL.
     auto args = browser_arguments(e);
-    const std::string flag = " --proxy-server=";
-    if (args && args->find(flag) != std::string::npos) {
-      const std::string proxy = args->substr(args->find(flag) + flag.size());
+    if (args && args->proxy) {
       WebKitNetworkProxySettings* proxy_settings =
-          webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
+          webkit_network_proxy_settings_new(args->proxy->c_str(), nullptr);
       webkit_website_data_manager_set_network_proxy_settings(
           data_manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy_settings);
       webkit_network_proxy_settings_free(proxy_settings);

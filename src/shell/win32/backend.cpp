@@ -5,10 +5,10 @@
 #include <future>
 #include <mutex>
 
-#include "shell/fatal.h"
+#include "base/fatal.h"
+#include "base/win32/text.h"
 #include "shell/platform.h"
 #include "shell/win32/backend.h"
-#include "shell/win32/text.h"
 
 namespace zarvo::shell::platform {
 namespace {
@@ -107,8 +107,9 @@ void request_exit(int code) {
 void run(std::shared_ptr<AppState> state, Application& app) {
   HWND queue = make_queue_window();
   if (queue == nullptr) {
-    fatal("failed to set up the application: the main thread's message window cannot be made: " +
-          win32::error_text(::GetLastError()));
+    base::fatal(
+        "failed to set up the application: the main thread's message window cannot be made: " +
+        base::win32::error_text(::GetLastError()));
   }
   g_queue.attach(queue);
   for (const auto& entry : state->context.config().windows) {
@@ -116,12 +117,12 @@ void run(std::shared_ptr<AppState> state, Application& app) {
       continue;
     }
     if (auto created = win32::create_window(*state, entry); !created) {
-      fatal("failed to set up the application: " + created.error().description);
+      base::fatal("failed to set up the application: " + created.error().description);
     }
   }
   if (state->setup_hook) {
     if (auto hooked = state->setup_hook(app); !hooked) {
-      fatal("failed to set up the application: " + hooked.error());
+      base::fatal("failed to set up the application: " + hooked.error());
     }
   }
   MSG message{};
@@ -133,7 +134,7 @@ void run(std::shared_ptr<AppState> state, Application& app) {
       break;
     }
     if (got < 0) {
-      fatal("the message loop failed: " + win32::error_text(::GetLastError()));
+      base::fatal("the message loop failed: " + base::win32::error_text(::GetLastError()));
     }
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);

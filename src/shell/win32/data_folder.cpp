@@ -8,7 +8,7 @@
 #include <memory>
 #include <system_error>
 
-#include "shell/win32/text.h"
+#include "base/win32/text.h"
 
 namespace zarvo::shell::win32 {
 namespace {
@@ -34,13 +34,13 @@ std::optional<std::filesystem::path> web_view_data_folder(const config::WindowEn
                                                           std::string_view identifier,
                                                           const KnownFolderLookup& lookup) {
   if (window.dataDirectory) {
-    return std::filesystem::path(wide(*window.dataDirectory));
+    return std::filesystem::path(base::win32::wide(*window.dataDirectory));
   }
-  auto base = lookup();
-  if (!base) {
+  auto known = lookup();
+  if (!known) {
     return std::nullopt;
   }
-  return *base / wide(identifier);
+  return *known / base::win32::wide(identifier);
 }
 
 std::expected<void, ShellError> create_folder(const std::filesystem::path& folder) {
@@ -48,9 +48,9 @@ std::expected<void, ShellError> create_folder(const std::filesystem::path& folde
   std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder, error)) {
     const std::string reason = error ? error.message() : "not a folder";
-    return std::unexpected(
-        ShellError{ShellError::Kind::kDataFolder,
-                   "could not create the data folder " + narrow(folder.native()) + ": " + reason});
+    return std::unexpected(ShellError{ShellError::Kind::kDataFolder,
+                                      "could not create the data folder " +
+                                          base::win32::narrow(folder.native()) + ": " + reason});
   }
   return {};
 }

@@ -6,11 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "config/build_settings.h"
+#include "base/win32/text.h"
 #include "shell/win32/backend.h"
 #include "shell/win32/data_folder.h"
 #include "shell/win32/runtime.h"
-#include "shell/win32/text.h"
 
 namespace zarvo::shell::win32 {
 namespace {
@@ -193,9 +192,9 @@ POINT place(const config::WindowEntry& e, SIZE outer, HWND hwnd, UINT dpi) {
 std::expected<HWND, ShellError> make_native_window(const config::WindowEntry& e,
                                                    const config::Icon& icon) {
   if (!register_class()) {
-    return std::unexpected(
-        ShellError{ShellError::Kind::kWindowCreation,
-                   "could not register the window class: " + error_text(::GetLastError())});
+    return std::unexpected(ShellError{
+        ShellError::Kind::kWindowCreation,
+        "could not register the window class: " + base::win32::error_text(::GetLastError())});
   }
   auto data = std::make_unique<WindowData>();
   data->entry = e;
@@ -211,12 +210,13 @@ std::expected<HWND, ShellError> make_native_window(const config::WindowEntry& e,
   }
   // Created hidden and at the origin: the size depends on the monitor's scale, known only once
   // the window exists.
-  HWND hwnd = ::CreateWindowExW(kExStyle, kWindowClass, wide(e.title).c_str(), style, 0, 0, 100,
-                                100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  HWND hwnd =
+      ::CreateWindowExW(kExStyle, kWindowClass, base::win32::wide(e.title).c_str(), style, 0, 0,
+                        100, 100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   if (hwnd == nullptr) {
     return std::unexpected(
         ShellError{ShellError::Kind::kWindowCreation,
-                   "could not create the window: " + error_text(::GetLastError())});
+                   "could not create the window: " + base::win32::error_text(::GetLastError())});
   }
   ++open_windows;
   WindowData* kept = data.release();
@@ -260,7 +260,7 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
     return std::unexpected(window.error());
   }
   // A test build stops here: the window stands, and the program around it runs as usual.
-  if (config::compiled_settings().window_only) {
+  if (state.context.compiled.build.window_only) {
     return {};
   }
   // 3. The runtime.

@@ -5,8 +5,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "base/win32/text.h"
 #include "shell/missing_runtime.h"
-#include "shell/win32/text.h"
 
 namespace zarvo::shell::win32 {
 namespace {
@@ -22,7 +22,7 @@ std::optional<std::string> version_value(HKEY root, DWORD view_flag) {
   if (status != ERROR_SUCCESS) {
     return std::nullopt;
   }
-  std::string pv = narrow(buffer);
+  std::string pv = base::win32::narrow(buffer);
   if (!runtime_version_installed(pv)) {
     return std::nullopt;
   }
@@ -48,8 +48,8 @@ std::optional<std::string> installed_runtime_version() {
 }
 
 void show_missing_runtime_dialog() {
-  const std::wstring title = wide(kMissingRuntimeTitle);
-  const std::wstring content = wide(missing_runtime_content());
+  const std::wstring title = base::win32::wide(kMissingRuntimeTitle);
+  const std::wstring content = base::win32::wide(missing_runtime_content());
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   config.hwndParent = nullptr;

@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "shell/win32/text.h"
+#include "base/win32/text.h"
 #include "update/package_errors.h"
 
 namespace zarvo::update {
 
 std::expected<void, UpdateError> launch_installer(const InstallerLaunch& launch) {
-  const std::wstring file = shell::win32::wide(launch.file);
-  const std::wstring parameters = shell::win32::wide(join_arguments(launch.arguments));
+  const std::wstring file = base::win32::wide(launch.file);
+  const std::wstring parameters = base::win32::wide(join_arguments(launch.arguments));
   ::SetLastError(ERROR_SUCCESS);
   const auto result = reinterpret_cast<INT_PTR>(
       ::ShellExecuteW(nullptr, L"open", file.c_str(), parameters.c_str(), nullptr, SW_SHOW));
@@ -22,7 +22,7 @@ std::expected<void, UpdateError> launch_installer(const InstallerLaunch& launch)
   if (result <= 32) {
     const DWORD error = ::GetLastError();
     const auto code = error != ERROR_SUCCESS ? error : static_cast<DWORD>(result);
-    return std::unexpected(io_error(shell::win32::error_text(code)));
+    return std::unexpected(io_error(base::win32::error_text(code)));
   }
   return {};
 }

@@ -11,14 +11,14 @@
 #include <climits>
 #include <system_error>
 
-#include "shell/win32/text.h"
+#include "base/win32/text.h"
 #include "update/package_errors.h"
 
 namespace zarvo::update {
 namespace {
 
 UpdateError system_error(DWORD code) {
-  return io_error(shell::win32::error_text(code));
+  return io_error(base::win32::error_text(code));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "shell/win32/text.h"
+#include "base/win32/text.h"
 
 namespace zarvo::update {
 
@@ -19,14 +19,14 @@ ProcessInfo current_process() {
   };
   std::unique_ptr<LPWSTR, LocalDeleter> argv(::CommandLineToArgvW(::GetCommandLineW(), &count));
   for (int i = 0; argv && i < count; ++i) {
-    info.arguments.push_back(shell::win32::narrow(argv.get()[i]));
+    info.arguments.push_back(base::win32::narrow(argv.get()[i]));
   }
   // A path may be longer than MAX_PATH; the buffer grows until the whole path fits.
   std::wstring path(MAX_PATH, L'\0');
   while (true) {
     const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (n == 0) {
-      info.executable = std::unexpected(shell::win32::error_text(::GetLastError()));
+      info.executable = std::unexpected(base::win32::error_text(::GetLastError()));
       break;
     }
     if (n < path.size()) {

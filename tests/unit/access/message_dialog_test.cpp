@@ -150,13 +150,5 @@ TEST(TaskDialogTest, TakesTheRequestTitleAndOwner) {
   EXPECT_EQ(config.owner, 0x1234u);
 }
 
-TEST(TaskDialogTest, ConvertsUtf8ToUtf16) {
-  EXPECT_EQ(utf8_to_utf16("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xBA"), u"aé€📺");
-  EXPECT_EQ(utf8_to_utf16("\xFF"
-                          "a\xC3"),
-            u"\uFFFDa\uFFFD");
-  EXPECT_EQ(utf8_to_utf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
-}
-
 }  // namespace
 }  // namespace zarvo::access

@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 shell::AppHandle test_handle() {
   shell::Builder builder;
   config::BuildSettings settings{.service_host = "h", .maker_domain = "zarvo.tv"};
-  auto app = shell::build(std::move(builder), {config::build_config(settings), {}, {}});
+  auto app = shell::build(std::move(builder), {config::build_config(settings), {}});
   return app->handle();
 }
 

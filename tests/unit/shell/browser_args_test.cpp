@@ -33,7 +33,7 @@ TEST(BrowserArguments, Table) {
     w.proxyUrl = c.proxy;
     auto args = browser_arguments(w);
     ASSERT_TRUE(args.has_value()) << c.proxy.value_or("-");
-    EXPECT_EQ(*args, c.expected);
+    EXPECT_EQ(args->command_line(), c.expected);
   }
 }
 

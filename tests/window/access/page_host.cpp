@@ -118,16 +118,15 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
     running.push_back({std::move(s), nullptr});
   }
   state_ = std::make_shared<shell::AppState>(shell::AppState{
-      .context = shell::AppContext{.compiled = std::move(compiled),
-                                   .pages = shell::compiled_pages(),
-                                   .grants = shipped_grant_table()},
+      .context =
+          shell::AppContext{.compiled = std::move(compiled), .pages = shell::compiled_pages()},
       .bridge_key = key,
       .bridge_script = prelude + bridge_script(page_key.empty() ? key : page_key),
       .services = std::move(running),
       .setup_hook = {},
       .bridge_handler = handler,
   });
-  bridge_->attach(shell::AppHandle(state_), state_->context.grants);
+  bridge_->attach(shell::AppHandle(state_), grants_);
 
   GList* before = gtk_window_list_toplevels();
   if (auto created = shell::gtk::create_window(*state_, entry); !created) {

@@ -54,6 +54,7 @@ class PageHost {
  private:
   std::shared_ptr<shell::AppState> state_;
   std::shared_ptr<Bridge> bridge_;
+  GrantTable grants_ = shipped_grant_table();
   WebKitWebView* view_ = nullptr;
   std::shared_ptr<int> open_url_calls_ = std::make_shared<int>(0);
   std::mutex mutex_;

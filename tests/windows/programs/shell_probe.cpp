@@ -8,17 +8,17 @@
 #include <thread>
 
 #include "access/native_dialog.h"
+#include "base/fatal.h"
 #include "config/app_config.h"
 #include "shell/builder.h"
-#include "shell/fatal.h"
 
 using namespace zarvo;
 
 namespace {
 
 shell::AppContext compiled_context(bool with_windows) {
-  shell::AppContext context{
-      .compiled = config::build_config(config::compiled_settings()), .pages = {}, .grants = {}};
+  shell::AppContext context{.compiled = config::build_config(config::compiled_settings()),
+                            .pages = {}};
   if (!with_windows) {
     for (auto& window : context.compiled.config.windows) {
       window.create = false;
@@ -51,7 +51,7 @@ void print_line(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  shell::set_thread_name("main");
+  base::set_thread_name("main");
   const std::string_view mode = argc > 1 ? argv[1] : "";
   const bool dialog = (mode == "dialog" || mode == "ask") && argc == 6;
   if (mode != "window" && !dialog) {
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   }
   auto application = shell::build(std::move(builder), compiled_context(!dialog));
   if (!application) {
-    shell::fatal("ZARVO TV 를 시작하지 못했습니다: " + application.error().description);
+    base::fatal("ZARVO TV 를 시작하지 못했습니다: " + application.error().description);
   }
   std::move(*application).run();
 }

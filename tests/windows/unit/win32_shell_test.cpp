@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <set>
 
+#include "base/fatal.h"
 #include "shell/builder.h"
-#include "shell/fatal.h"
 #include "shell/win32/data_folder.h"
 #include "shell/win32/runtime.h"
 
@@ -99,9 +99,9 @@ TEST(Win32FailFast, ReportOnStandardErrorThenAnAbnormalEnd) {
   };
   EXPECT_EXIT(
       {
-        set_thread_name("context-builder");
+        base::set_thread_name("context-builder");
         Noisy n;
-        fatal("ZARVO TV 를 시작하지 못했습니다: broken");
+        base::fatal("ZARVO TV 를 시작하지 못했습니다: broken");
       },
       // The system's fail-fast status, not an exit the program chose.
       [](int status) { return static_cast<DWORD>(status) == STATUS_STACK_BUFFER_OVERRUN; },

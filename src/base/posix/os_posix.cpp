@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "shell/os.h"
+#include "base/os.h"
 
-namespace zarvo::shell::os {
+namespace zarvo::base::os {
 
 void name_thread(const std::string& name) {
   // The kernel keeps at most 15 bytes.
@@ -26,4 +26,4 @@ bool secure_random(std::span<unsigned char> bytes) {
   return true;
 }
 
-}  // namespace zarvo::shell::os
+}  // namespace zarvo::base::os

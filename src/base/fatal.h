@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace zarvo::shell {
+namespace zarvo::base {
 
 // Names the calling thread for fatal reports.
 void set_thread_name(std::string_view name);
@@ -18,4 +18,4 @@ std::string fatal_report(std::string_view thread, std::string_view message,
 [[noreturn]] void fatal(std::string_view message,
                         std::source_location where = std::source_location::current());
 
-}  // namespace zarvo::shell
+}  // namespace zarvo::base

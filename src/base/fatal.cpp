@@ -1,8 +1,8 @@
-#include "shell/fatal.h"
+#include "base/fatal.h"
 
-#include "shell/os.h"
+#include "base/os.h"
 
-namespace zarvo::shell {
+namespace zarvo::base {
 namespace {
 thread_local std::string t_name;
 }
@@ -33,4 +33,4 @@ void fatal(std::string_view message, std::source_location where) {
   os::fail_fast(report);
 }
 
-}  // namespace zarvo::shell
+}  // namespace zarvo::base

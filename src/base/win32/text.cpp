@@ -1,13 +1,13 @@
-#include "shell/win32/text.h"
+#include "base/win32/text.h"
 
 #include <windows.h>
 
-#include "access/task_dialog.h"
+#include "base/utf8.h"
 
-namespace zarvo::shell::win32 {
+namespace zarvo::base::win32 {
 
 std::wstring wide(std::string_view text) {
-  const std::u16string utf16 = access::utf8_to_utf16(text);
+  const std::u16string utf16 = utf8_to_utf16(text);
   return std::wstring(utf16.begin(), utf16.end());
 }
 
@@ -40,4 +40,4 @@ std::string error_text(unsigned long code) {
   return narrow(message);
 }
 
-}  // namespace zarvo::shell::win32
+}  // namespace zarvo::base::win32

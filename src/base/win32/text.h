@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace zarvo::shell::win32 {
+namespace zarvo::base::win32 {
 
 // UTF-8 to the UTF-16 text Windows calls take; bytes that are not UTF-8 become U+FFFD.
 std::wstring wide(std::string_view text);
@@ -14,4 +14,4 @@ std::string narrow(std::wstring_view text);
 // The system's message for an error code, without the trailing line break.
 std::string error_text(unsigned long code);
 
-}  // namespace zarvo::shell::win32
+}  // namespace zarvo::base::win32

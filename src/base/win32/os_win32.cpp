@@ -2,10 +2,10 @@
 
 #include <bcrypt.h>
 
-#include "shell/os.h"
-#include "shell/win32/text.h"
+#include "base/os.h"
+#include "base/win32/text.h"
 
-namespace zarvo::shell::os {
+namespace zarvo::base::os {
 namespace {
 
 // Both calls are looked up at run time: they are absent from older systems and from some
@@ -68,4 +68,4 @@ bool secure_random(std::span<unsigned char> bytes) {
   return true;
 }
 
-}  // namespace zarvo::shell::os
+}  // namespace zarvo::base::os

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "shell/fatal.h"
+#include "base/fatal.h"
 
-namespace zarvo::shell {
+namespace zarvo::base {
 namespace {
 
 TEST(FatalDeathTest, ReportsThreadPositionAndMessageThenAborts) {
@@ -41,4 +41,4 @@ TEST(Fatal, ReportNamesAnUnnamedThread) {
 }
 
 }  // namespace
-}  // namespace zarvo::shell
+}  // namespace zarvo::base

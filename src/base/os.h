@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zarvo::shell::os {
+namespace zarvo::base::os {
 
 // Gives the calling thread a name that debuggers and crash reports show.
 void name_thread(const std::string& name);
@@ -18,4 +18,4 @@ void name_thread(const std::string& name);
 // Fills the bytes from the system's cryptographic random source; false when it cannot.
 [[nodiscard]] bool secure_random(std::span<unsigned char> bytes);
 
-}  // namespace zarvo::shell::os
+}  // namespace zarvo::base::os
