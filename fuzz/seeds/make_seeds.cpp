@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
   }
   for (const char* s : {"PK\x03\x04rest", "PK\x05\x06", "PK00PK\x03\x04", "MZ",
                         "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "abc"}) {
-    seeds.add("package_kind", s);
+    seeds.add("package_format", s);
   }
   for (
       const char* s : {

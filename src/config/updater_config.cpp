@@ -5,6 +5,8 @@
 #include <array>
 #include <optional>
 
+#include "base/try.h"
+
 namespace zarvo::config {
 namespace {
 
@@ -87,11 +89,7 @@ std::expected<UpdaterConfig, std::string> updater_config_from_json(const json& v
       if (!e.is_string()) {
         return std::unexpected(invalid_type("endpoints", "a sequence of URLs"));
       }
-      auto url = Url::parse(e.get<std::string>());
-      if (!url) {
-        return std::unexpected(url.error());
-      }
-      cfg.endpoints.push_back(*std::move(url));
+      cfg.endpoints.push_back(ZARVO_TRY(Url::parse(e.get<std::string>())));
     }
   }
 
@@ -105,11 +103,7 @@ std::expected<UpdaterConfig, std::string> updater_config_from_json(const json& v
   cfg.pubkey = pubkey->get<std::string>();
 
   if (const auto w = value.find("windows"); w != value.end()) {
-    auto windows = read_windows(*w);
-    if (!windows) {
-      return std::unexpected(windows.error());
-    }
-    cfg.windows = *std::move(windows);
+    cfg.windows = ZARVO_TRY(read_windows(*w));
   }
 
   struct Switch {
@@ -126,11 +120,7 @@ std::expected<UpdaterConfig, std::string> updater_config_from_json(const json& v
              &UpdaterConfig::dangerousAcceptInvalidHostnames},
   };
   for (const auto& s : kSwitches) {
-    auto on = read_switch(value, s.camel, s.hyphenated);
-    if (!on) {
-      return std::unexpected(on.error());
-    }
-    cfg.*s.member = *on;
+    cfg.*s.member = ZARVO_TRY(read_switch(value, s.camel, s.hyphenated));
   }
 
   if (!cfg.dangerousInsecureTransportProtocol) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "update/package_errors.h"
+#include "update/update_error.h"
 
 namespace zarvo::update {
 namespace {

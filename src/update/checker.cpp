@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "base/try.h"
 #include "update/endpoint.h"
 #include "update/manifest.h"
 #include "update/shown_text.h"
@@ -78,17 +79,14 @@ std::expected<std::optional<PendingUpdate>, UpdateError> UpdateChecker::check() 
   const std::string current_text = current_version_.to_string();
 
   for (const config::Url& endpoint : endpoints_) {
-    auto url = fill_endpoint(endpoint, current_text, build_);
-    if (!url) {
-      return std::unexpected(url.error());
-    }
+    const config::Url url = ZARVO_TRY(fill_endpoint(endpoint, current_text, build_));
     long status = 0;
     std::string body;
     bool too_large = false;
     bool out_of_memory = false;
     const auto wants_body = [](long s) { return s >= 200 && s <= 299 && s != 204; };
     auto head = http_get(
-        url->str(), kAcceptJson, http_options_,
+        url.str(), kAcceptJson, http_options_,
         [&](const HttpResponseHead& h) {
           status = h.status;
           return wants_body(h.status);
@@ -114,9 +112,9 @@ std::expected<std::optional<PendingUpdate>, UpdateError> UpdateChecker::check() 
                                               : std::string(": out of memory while reading it"))));
     }
     if (!head) {
-      // The builder error and a body that could not be read end the check; a request that got
-      // no answer leaves the next endpoint to try.
-      if (status != 0 || head.error().message() == kBuilderErrorText) {
+      // A client that cannot be set up and a body that could not be read end the check; a
+      // request that got no answer leaves the next endpoint to try.
+      if (status != 0 || head.error().kind() == UpdateError::Kind::kClientSetup) {
         return std::unexpected(head.error());
       }
       latest_error = head.error();
@@ -138,7 +136,7 @@ std::expected<std::optional<PendingUpdate>, UpdateError> UpdateChecker::check() 
     if (json.is_discarded()) {
       return std::unexpected(
           UpdateError(UpdateError::Kind::kHttp,
-                      "error decoding response body for url (" + shown_text(url->str()) + ")"));
+                      "error decoding response body for url (" + shown_text(url.str()) + ")"));
     }
     auto read = read_manifest(json);
     if (!read) {
@@ -159,11 +157,7 @@ std::expected<std::optional<PendingUpdate>, UpdateError> UpdateChecker::check() 
   if (!(manifest->version > current_version_)) {
     return std::nullopt;
   }
-  auto update = pending_update(*std::move(manifest));
-  if (!update) {
-    return std::unexpected(update.error());
-  }
-  return *std::move(update);
+  return ZARVO_TRY(pending_update(*std::move(manifest)));
 }
 
 std::expected<PendingUpdate, UpdateError> UpdateChecker::pending_update(

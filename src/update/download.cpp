@@ -4,12 +4,13 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/try.h"
 #include "update/http_client.h"
 #include "update/minisign.h"
-#include "update/package_errors.h"
 #include "update/package_memory.h"
 #include "update/release_binding.h"
 #include "update/shown_text.h"
+#include "update/update_error.h"
 
 namespace zarvo::update {
 namespace {
@@ -99,27 +100,18 @@ std::expected<std::vector<std::byte>, UpdateError> download(
                                        "error decoding response body: the package is larger than " +
                                            std::to_string(max_bytes) + " bytes"));
   }
-  if (!head) {
-    return std::unexpected(head.error());
-  }
-  if (!is_success(head->status)) {
-    return std::unexpected(download_status_error(head->status, head->reason));
+  const HttpResponseHead answer = ZARVO_TRY(std::move(head));
+  if (!is_success(answer.status)) {
+    return std::unexpected(download_status_error(answer.status, answer.reason));
   }
   if (on_finish) {
     on_finish();
   }
-  auto comment = verifier.finish(package);
-  if (!comment) {
-    return std::unexpected(comment.error());
-  }
+  const std::string comment = ZARVO_TRY(verifier.finish(package));
   // The signature proves who made the package; its trusted comment, when it names a release,
   // proves which one, so an older or another platform's package cannot be offered in its place.
-  if (auto bound =
-          check_release_binding(*comment, update.version, update.package_rules.platform_keys,
-                                update.package_rules.binding);
-      !bound) {
-    return std::unexpected(bound.error());
-  }
+  ZARVO_TRY(check_release_binding(comment, update.version, update.package_rules.platform_keys,
+                                  update.package_rules.binding));
   return package;
 }
 

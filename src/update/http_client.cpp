@@ -33,7 +33,7 @@ struct CurlStringDeleter {
 };
 
 UpdateError builder_error() {
-  return {Kind::kHttp, "builder error"};
+  return {Kind::kClientSetup, "builder error"};
 }
 // The URL came from the manifest or a redirect: it is shown escaped and cut short.
 UpdateError with_url(std::string_view text, const std::string& url) {

@@ -40,9 +40,6 @@ using ChunkCallback = std::function<bool(std::span<const std::byte>)>;
 // "error decoding response body" with or without " for url (...)".
 enum class BodyErrorForm { kWithUrl, kWithoutUrl };
 
-// The text of the error for a client that cannot be set up.
-inline constexpr std::string_view kBuilderErrorText = "builder error";
-
 // The error for a plain http URL that the updater may not fetch.
 [[nodiscard]] UpdateError insecure_transport_error(std::string_view url);
 

@@ -6,7 +6,7 @@
 
 #include "update/command_line.h"
 #include "update/launch.h"
-#include "update/package_kind.h"
+#include "update/package_format.h"
 #include "update/prepare.h"
 #include "update/private_files.h"
 

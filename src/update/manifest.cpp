@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/try.h"
+
 namespace zarvo::update {
 namespace {
 
@@ -50,25 +52,15 @@ std::expected<PlatformEntry, UpdateError> read_platform_entry(const json& value)
   if (!value.is_object()) {
     return std::unexpected(invalid_type("platforms", value, "objects with `url` and `signature`"));
   }
-  auto url = optional_string(value, "url");
+  const auto url = ZARVO_TRY(optional_string(value, "url"));
+  auto signature = ZARVO_TRY(optional_string(value, "signature"));
   if (!url) {
-    return std::unexpected(url.error());
-  }
-  auto signature = optional_string(value, "signature");
-  if (!signature) {
-    return std::unexpected(signature.error());
-  }
-  if (!*url) {
     return std::unexpected(missing_field("url"));
   }
-  if (!*signature) {
+  if (!signature) {
     return std::unexpected(missing_field("signature"));
   }
-  auto parsed = absolute_url(**url);
-  if (!parsed) {
-    return std::unexpected(parsed.error());
-  }
-  return PlatformEntry{*std::move(parsed), **std::move(signature)};
+  return PlatformEntry{ZARVO_TRY(absolute_url(*url)), *std::move(signature)};
 }
 
 }  // namespace
@@ -105,18 +97,11 @@ std::expected<UpdateManifest, UpdateError> read_manifest(const json& value) {
   }
   m.version = *std::move(parsed_version);
 
-  auto notes = optional_string(value, "notes");
-  if (!notes) {
-    return std::unexpected(notes.error());
-  }
-  m.notes = *std::move(notes);
+  m.notes = ZARVO_TRY(optional_string(value, "notes"));
 
-  auto pub_date = optional_string(value, "pub_date");
-  if (!pub_date) {
-    return std::unexpected(pub_date.error());
-  }
-  if (*pub_date) {
-    auto date = DateTime::parse(**pub_date);
+  const auto pub_date = ZARVO_TRY(optional_string(value, "pub_date"));
+  if (pub_date) {
+    auto date = DateTime::parse(*pub_date);
     if (!date) {
       return std::unexpected(manifest_error("invalid value for `pub_date`: " + date.error()));
     }
@@ -129,32 +114,16 @@ std::expected<UpdateManifest, UpdateError> read_manifest(const json& value) {
     }
     std::map<std::string, PlatformEntry> entries;
     for (const auto& [key, entry_value] : platforms->items()) {
-      auto entry = read_platform_entry(entry_value);
-      if (!entry) {
-        return std::unexpected(entry.error());
-      }
-      entries.emplace(key, *std::move(entry));
+      entries.emplace(key, ZARVO_TRY(read_platform_entry(entry_value)));
     }
     m.platforms = std::move(entries);
   }
 
-  auto url = optional_string(value, "url");
-  if (!url) {
-    return std::unexpected(url.error());
-  }
-  if (*url) {
+  if (const auto url = ZARVO_TRY(optional_string(value, "url"))) {
     // Checked even when the static form does not use it.
-    auto parsed = absolute_url(**url);
-    if (!parsed) {
-      return std::unexpected(parsed.error());
-    }
-    m.url = *std::move(parsed);
+    m.url = ZARVO_TRY(absolute_url(*url));
   }
-  auto signature = optional_string(value, "signature");
-  if (!signature) {
-    return std::unexpected(signature.error());
-  }
-  m.signature = *std::move(signature);
+  m.signature = ZARVO_TRY(optional_string(value, "signature"));
 
   if (!m.platforms) {
     if (!m.url) {

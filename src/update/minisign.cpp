@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "base/try.h"
 #include "base/utf8.h"
 #include "update/base64.h"
-#include "update/package_errors.h"
 #include "update/shown_text.h"
+#include "update/update_error.h"
 
 namespace zarvo::update {
 namespace {
@@ -59,11 +60,8 @@ UpdateError not_utf8(std::string_view base64_text, std::string_view expected_con
 // The base64 layer around a minisign text, then the text itself.
 std::expected<std::string, UpdateError> decode_text(std::string_view base64_text,
                                                     std::string_view expected_content) {
-  auto bytes = base64_decode(base64_text);
-  if (!bytes) {
-    return std::unexpected(bytes.error());
-  }
-  const std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const auto bytes = ZARVO_TRY(base64_decode(base64_text));
+  const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!base::is_utf8(text)) {
     return std::unexpected(not_utf8(base64_text, expected_content));
   }
@@ -111,11 +109,8 @@ std::optional<Algorithm> algorithm_of(unsigned char first, unsigned char second)
 }
 
 std::expected<PublicKey, UpdateError> read_public_key(std::string_view base64_text) {
-  auto text = decode_text(base64_text, "the minisign public key file");
-  if (!text) {
-    return std::unexpected(text.error());
-  }
-  const auto lines = first_lines(*text, 2);
+  const std::string text = ZARVO_TRY(decode_text(base64_text, "the minisign public key file"));
+  const auto lines = first_lines(text, 2);
   if (lines.size() < 2) {
     return std::unexpected(invalid_minisign_encoding());
   }
@@ -133,11 +128,9 @@ std::expected<PublicKey, UpdateError> read_public_key(std::string_view base64_te
 }
 
 std::expected<Signature, UpdateError> read_signature(std::string_view base64_text) {
-  auto text = decode_text(base64_text, "the package's signature (.sig) file");
-  if (!text) {
-    return std::unexpected(text.error());
-  }
-  const auto lines = first_lines(*text, 4);
+  const std::string text =
+      ZARVO_TRY(decode_text(base64_text, "the package's signature (.sig) file"));
+  const auto lines = first_lines(text, 4);
   if (lines.size() < 4) {
     return std::unexpected(invalid_minisign_encoding());
   }
@@ -176,18 +169,12 @@ struct Prepared {
 std::expected<Prepared, UpdateError> prepare(std::string_view signature,
                                              std::string_view public_key) {
   ensure_sodium();
-  auto key = read_public_key(public_key);
-  if (!key) {
-    return std::unexpected(key.error());
-  }
-  auto sig = read_signature(signature);
-  if (!sig) {
-    return std::unexpected(sig.error());
-  }
-  if (sig->key_id != key->key_id) {
+  PublicKey key = ZARVO_TRY(read_public_key(public_key));
+  Signature sig = ZARVO_TRY(read_signature(signature));
+  if (sig.key_id != key.key_id) {
     return std::unexpected(different_signing_key());
   }
-  return Prepared{*key, *std::move(sig)};
+  return Prepared{key, std::move(sig)};
 }
 
 // The two Ed25519 proofs: the signature over the message (the package, or its digest in the
@@ -219,27 +206,21 @@ std::span<const unsigned char> unsigned_bytes(std::span<const std::byte> bytes) 
 std::expected<void, UpdateError> verify_package(std::span<const std::byte> package,
                                                 std::string_view signature,
                                                 std::string_view public_key) {
-  auto comment = verified_trusted_comment(package, signature, public_key);
-  if (!comment) {
-    return std::unexpected(comment.error());
-  }
+  ZARVO_TRY(verified_trusted_comment(package, signature, public_key));
   return {};
 }
 
 std::expected<std::string, UpdateError> verified_trusted_comment(std::span<const std::byte> package,
                                                                  std::string_view signature,
                                                                  std::string_view public_key) {
-  auto prepared = prepare(signature, public_key);
-  if (!prepared) {
-    return std::unexpected(prepared.error());
-  }
-  if (prepared->signature.algorithm == Algorithm::kLegacy) {
-    return prove(*prepared, unsigned_bytes(package));
+  Prepared prepared = ZARVO_TRY(prepare(signature, public_key));
+  if (prepared.signature.algorithm == Algorithm::kLegacy) {
+    return prove(prepared, unsigned_bytes(package));
   }
   std::array<unsigned char, kDigestSize> digest{};
   crypto_generichash(digest.data(), digest.size(), unsigned_bytes(package).data(), package.size(),
                      nullptr, 0);
-  return prove(*prepared, digest);
+  return prove(prepared, digest);
 }
 
 struct PackageVerifier::State {

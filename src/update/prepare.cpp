@@ -9,9 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "update/package_errors.h"
+#include "base/try.h"
 #include "update/private_files.h"
 #include "update/shown_text.h"
+#include "update/update_error.h"
 
 namespace zarvo::update {
 namespace {
@@ -45,11 +46,7 @@ std::expected<fs::path, UpdateError> make_update_folder(const fs::path& temp_fol
   const std::string stem = std::string(product_name) + "-" + std::string(version) + "-updater-";
   for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
     fs::path folder = temp_folder / utf8_path(stem + random_part());
-    auto created = create_private_folder(folder);
-    if (!created) {
-      return std::unexpected(created.error());
-    }
-    if (*created == FolderCreation::kCreated) {
+    if (ZARVO_TRY(create_private_folder(folder)) == FolderCreation::kCreated) {
       return folder;
     }
   }
@@ -58,14 +55,9 @@ std::expected<fs::path, UpdateError> make_update_folder(const fs::path& temp_fol
 
 std::expected<void, UpdateError> write_file(const fs::path& path,
                                             std::span<const std::byte> bytes) {
-  auto file = NewFile::create(path);
-  if (!file) {
-    return std::unexpected(file.error());
-  }
-  if (auto written = file->write(bytes); !written) {
-    return written;
-  }
-  return file->close();
+  auto file = ZARVO_TRY(NewFile::create(path));
+  ZARVO_TRY(file.write(bytes));
+  return file.close();
 }
 
 // Entry names are relative paths with "/" between parts. Anything that could name a place
@@ -164,12 +156,9 @@ std::expected<void, UpdateError> make_folders(const fs::path& folder, const fs::
   fs::path current = folder;
   for (const auto& part : relative) {
     current /= part;
-    auto created = create_private_folder(current);
-    if (!created) {
-      return std::unexpected(created.error());
-    }
+    const FolderCreation created = ZARVO_TRY(create_private_folder(current));
     std::error_code error;
-    if (*created == FolderCreation::kNameTaken &&
+    if (created == FolderCreation::kNameTaken &&
         !fs::is_directory(fs::symlink_status(current, error))) {
       return std::unexpected(
           invalid_archive("the entry \"" + relative.generic_string() + "\" clashes with a file"));
@@ -183,17 +172,12 @@ std::expected<void, UpdateError> extract_entry(zip_t* archive, const PlannedEntr
   if (entry.is_folder) {
     return make_folders(folder, entry.relative);
   }
-  if (auto parents = make_folders(folder, entry.relative.parent_path()); !parents) {
-    return parents;
-  }
+  ZARVO_TRY(make_folders(folder, entry.relative.parent_path()));
   Entry source(zip_fopen_index(archive, entry.index, 0));
   if (!source) {
     return std::unexpected(invalid_archive(zip_strerror(archive)));
   }
-  auto file = NewFile::create(folder / entry.relative);
-  if (!file) {
-    return std::unexpected(file.error());
-  }
+  auto file = ZARVO_TRY(NewFile::create(folder / entry.relative));
   std::vector<std::byte> block(kReadBlock);
   for (;;) {
     const zip_int64_t read = zip_fread(source.get(), block.data(), block.size());
@@ -203,28 +187,16 @@ std::expected<void, UpdateError> extract_entry(zip_t* archive, const PlannedEntr
     if (read == 0) {
       break;
     }
-    if (auto written = file->write(std::span(block).first(static_cast<std::size_t>(read)));
-        !written) {
-      return written;
-    }
+    ZARVO_TRY(file.write(std::span(block).first(static_cast<std::size_t>(read))));
   }
-  return file->close();
+  return file.close();
 }
 
 std::expected<InstallerPackage, UpdateError> extract_zip(std::span<const std::byte> bytes,
                                                          const fs::path& folder) {
-  auto archive = open_archive(bytes);
-  if (!archive) {
-    return std::unexpected(archive.error());
-  }
-  auto plan = plan_extraction(archive->get());
-  if (!plan) {
-    return std::unexpected(plan.error());
-  }
-  for (const auto& entry : *plan) {
-    if (auto extracted = extract_entry(archive->get(), entry, folder); !extracted) {
-      return std::unexpected(extracted.error());
-    }
+  const auto archive = ZARVO_TRY(open_archive(bytes));
+  for (const auto& entry : ZARVO_TRY(plan_extraction(archive.get()))) {
+    ZARVO_TRY(extract_entry(archive.get(), entry, folder));
   }
 
   std::error_code error;
@@ -250,21 +222,16 @@ std::expected<InstallerPackage, UpdateError> prepare_package(std::span<const std
                                                              const fs::path& temp_folder,
                                                              std::string_view product_name,
                                                              std::string_view version) {
-  auto folder = make_update_folder(temp_folder, product_name, version);
-  if (!folder) {
-    return std::unexpected(folder.error());
-  }
+  const fs::path folder = ZARVO_TRY(make_update_folder(temp_folder, product_name, version));
   if (kind == PackageFormat::kZip) {
-    return extract_zip(bytes, *folder);
+    return extract_zip(bytes, folder);
   }
   const bool is_msi = kind == PackageFormat::kMsi;
   InstallerPackage package{
       is_msi ? InstallerKind::kMsi : InstallerKind::kNsis,
-      *folder / utf8_path(std::string(product_name) + "-" + std::string(version) + "-installer" +
-                          (is_msi ? ".msi" : ".exe"))};
-  if (auto written = write_file(package.path, bytes); !written) {
-    return std::unexpected(written.error());
-  }
+      folder / utf8_path(std::string(product_name) + "-" + std::string(version) + "-installer" +
+                         (is_msi ? ".msi" : ".exe"))};
+  ZARVO_TRY(write_file(package.path, bytes));
   return package;
 }
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "update/package_kind.h"
+#include "update/package_format.h"
 #include "update/update_error.h"
 
 namespace zarvo::update {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/try.h"
 #include "update/shown_text.h"
 #include "update/version.h"
 
@@ -70,11 +71,8 @@ std::expected<std::optional<ReleaseClaim>, UpdateError> read_release_claim(
 std::expected<void, UpdateError> check_release_binding(
     std::string_view trusted_comment, std::string_view offered_version,
     const std::vector<std::string>& own_platform_keys, BindingRule rule) {
-  auto claim = read_release_claim(trusted_comment);
+  const auto claim = ZARVO_TRY(read_release_claim(trusted_comment));
   if (!claim) {
-    return std::unexpected(claim.error());
-  }
-  if (!*claim) {
     if (rule == BindingRule::kRequired) {
       return std::unexpected(
           unbound("The signature does not name the release it belongs to: its trusted comment "
@@ -84,13 +82,13 @@ std::expected<void, UpdateError> check_release_binding(
   }
   // Both texts are canonical versions, so equal versions are equal texts.
   const auto offered = Version::parse(offered_version);
-  const auto signed_version = Version::parse((*claim)->version);
+  const auto signed_version = Version::parse(claim->version);
   if (!offered || !signed_version || !(*offered == *signed_version)) {
-    return std::unexpected(
-        unbound("The package is signed as version " + shown_text((*claim)->version) +
-                ", but the update offers version " + shown_text(offered_version)));
+    return std::unexpected(unbound("The package is signed as version " +
+                                   shown_text(claim->version) + ", but the update offers version " +
+                                   shown_text(offered_version)));
   }
-  const auto& platforms = (*claim)->platforms;
+  const auto& platforms = claim->platforms;
   const bool ours = std::ranges::any_of(platforms, [&](const std::string& key) {
     return std::ranges::find(own_platform_keys, key) != own_platform_keys.end();
   });

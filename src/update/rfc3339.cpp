@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/try.h"
+
 namespace zarvo::update {
 namespace {
 
@@ -73,38 +75,23 @@ std::expected<DateTime, std::string> DateTime::parse(std::string_view text) {
     }
     return value;
   };
-#define ZARVO_TRY(target, expr)                \
-  do {                                         \
-    auto result_ = (expr);                     \
-    if (!result_) {                            \
-      return std::unexpected(result_.error()); \
-    }                                          \
-    target = *result_;                         \
-  } while (false)
-#define ZARVO_TRY_VOID(expr)                   \
-  do {                                         \
-    auto result_ = (expr);                     \
-    if (!result_) {                            \
-      return std::unexpected(result_.error()); \
-    }                                          \
-  } while (false)
 
-  ZARVO_TRY(dt.year, r.digits(4, "year"));
-  ZARVO_TRY_VOID(r.expect("-", "year"));
-  ZARVO_TRY(dt.month, r.digits(2, "month"));
-  ZARVO_TRY(dt.month, range(dt.month, 1, 12, "month"));
-  ZARVO_TRY_VOID(r.expect("-", "month"));
-  ZARVO_TRY(dt.day, r.digits(2, "day"));
-  ZARVO_TRY(dt.day, range(dt.day, 1, days_in_month(dt.year, dt.month), "day"));
-  ZARVO_TRY_VOID(r.expect("Tt", "date"));
-  ZARVO_TRY(dt.hour, r.digits(2, "hour"));
-  ZARVO_TRY(dt.hour, range(dt.hour, 0, 23, "hour"));
-  ZARVO_TRY_VOID(r.expect(":", "hour"));
-  ZARVO_TRY(dt.minute, r.digits(2, "minute"));
-  ZARVO_TRY(dt.minute, range(dt.minute, 0, 59, "minute"));
-  ZARVO_TRY_VOID(r.expect(":", "minute"));
-  ZARVO_TRY(dt.second, r.digits(2, "second"));
-  ZARVO_TRY(dt.second, range(dt.second, 0, 60, "second"));
+  dt.year = ZARVO_TRY(r.digits(4, "year"));
+  ZARVO_TRY(r.expect("-", "year"));
+  dt.month = ZARVO_TRY(r.digits(2, "month"));
+  dt.month = ZARVO_TRY(range(dt.month, 1, 12, "month"));
+  ZARVO_TRY(r.expect("-", "month"));
+  dt.day = ZARVO_TRY(r.digits(2, "day"));
+  dt.day = ZARVO_TRY(range(dt.day, 1, days_in_month(dt.year, dt.month), "day"));
+  ZARVO_TRY(r.expect("Tt", "date"));
+  dt.hour = ZARVO_TRY(r.digits(2, "hour"));
+  dt.hour = ZARVO_TRY(range(dt.hour, 0, 23, "hour"));
+  ZARVO_TRY(r.expect(":", "hour"));
+  dt.minute = ZARVO_TRY(r.digits(2, "minute"));
+  dt.minute = ZARVO_TRY(range(dt.minute, 0, 59, "minute"));
+  ZARVO_TRY(r.expect(":", "minute"));
+  dt.second = ZARVO_TRY(r.digits(2, "second"));
+  dt.second = ZARVO_TRY(range(dt.second, 0, 60, "second"));
 
   if (r.peek() == '.') {
     r.skip();
@@ -127,11 +114,11 @@ std::expected<DateTime, std::string> DateTime::parse(std::string_view text) {
     r.skip();
     int hours = 0;
     int minutes = 0;
-    ZARVO_TRY(hours, r.digits(2, "offset hour"));
-    ZARVO_TRY(hours, range(hours, 0, 23, "offset hour"));
-    ZARVO_TRY_VOID(r.expect(":", "offset hour"));
-    ZARVO_TRY(minutes, r.digits(2, "offset minute"));
-    ZARVO_TRY(minutes, range(minutes, 0, 59, "offset minute"));
+    hours = ZARVO_TRY(r.digits(2, "offset hour"));
+    hours = ZARVO_TRY(range(hours, 0, 23, "offset hour"));
+    ZARVO_TRY(r.expect(":", "offset hour"));
+    minutes = ZARVO_TRY(r.digits(2, "offset minute"));
+    minutes = ZARVO_TRY(range(minutes, 0, 59, "offset minute"));
     dt.offset_minutes = sign * (hours * 60 + minutes);
   } else {
     return std::unexpected("expected 'Z' or a UTC offset such as +09:00 after the time");
@@ -139,8 +126,6 @@ std::expected<DateTime, std::string> DateTime::parse(std::string_view text) {
   if (!r.done()) {
     return std::unexpected("unexpected characters after the UTC offset");
   }
-#undef ZARVO_TRY
-#undef ZARVO_TRY_VOID
 
   if (dt.second == 60) {
     // A leap second is inserted at the end of a UTC day only.

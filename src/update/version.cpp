@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/try.h"
+
 namespace zarvo::update {
 namespace {
 
@@ -162,11 +164,7 @@ std::expected<Version, std::string> Version::parse(std::string_view text) {
   const std::pair<std::uint64_t*, std::string_view> parts[] = {
       {&v.major, "major"}, {&v.minor, "minor"}, {&v.patch, "patch"}};
   for (std::size_t i = 0; i < 3; ++i) {
-    auto number = take_number(rest, parts[i].second);
-    if (!number) {
-      return std::unexpected(number.error());
-    }
-    *parts[i].first = *number;
+    *parts[i].first = ZARVO_TRY(take_number(rest, parts[i].second));
     if (i < 2) {
       if (rest.empty() || rest.front() != '.') {
         return std::unexpected(rest.empty() ? "unexpected end of input after the " +
@@ -187,18 +185,10 @@ std::expected<Version, std::string> Version::parse(std::string_view text) {
       return std::unexpected("unexpected character " + describe(pre.front()) +
                              " after the patch version number");
     }
-    auto ids = take_identifiers(pre.substr(1), "pre-release version", false);
-    if (!ids) {
-      return std::unexpected(ids.error());
-    }
-    v.pre_release = *std::move(ids);
+    v.pre_release = ZARVO_TRY(take_identifiers(pre.substr(1), "pre-release version", false));
   }
   if (plus != std::string_view::npos) {
-    auto ids = take_identifiers(build, "build metadata", true);
-    if (!ids) {
-      return std::unexpected(ids.error());
-    }
-    v.build = *std::move(ids);
+    v.build = ZARVO_TRY(take_identifiers(build, "build metadata", true));
   }
   return v;
 }

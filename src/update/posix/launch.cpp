@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "update/package_errors.h"
 #include "update/private_files.h"
+#include "update/update_error.h"
 
 namespace zarvo::update {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "update/package_errors.h"
+#include "update/update_error.h"
 
 namespace zarvo::update {
 

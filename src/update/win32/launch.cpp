@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/win32/text.h"
-#include "update/package_errors.h"
+#include "update/update_error.h"
 
 namespace zarvo::update {
 

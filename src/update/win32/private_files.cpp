@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "base/win32/text.h"
-#include "update/package_errors.h"
+#include "update/update_error.h"
 
 namespace zarvo::update {
 namespace {

@@ -1,4 +1,4 @@
-#include "update/package_kind.h"
+#include "update/package_format.h"
 
 #include <array>
 #include <cstdint>
