@@ -9,7 +9,6 @@
 #include "shell/browser_args.h"
 #include "shell/data_folder.h"
 #include "shell/fatal.h"
-#include "shell/gtk/backend.h"
 #include "shell/gtk/browser_keys.h"
 #include "shell/gtk/drawing.h"
 #include "shell/gtk/load_failure.h"
@@ -355,20 +354,18 @@ WebKitSettings* make_settings(const config::WindowEntry& e) {
   return settings;
 }
 
-std::string start_uri(const config::PageRef& url) {
-  if (url.kind == config::PageRef::Kind::kExternal) {
-    return url.value;
-  }
-  std::string path = url.value;
-  if (!path.starts_with('/')) {
-    path.insert(0, "/");
-  }
-  return std::string(kLocalOrigin) + path;
+}  // namespace
+}  // namespace zarvo::shell::gtk
+
+namespace zarvo::shell::platform {
+
+std::string_view local_origin() {
+  return kLocalOrigin;
 }
 
-}  // namespace
-
-std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& e) {
+std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& e,
+                                              const WindowPlan& plan) {
+  using namespace gtk;
   // 1. The web view's data folder.
   const auto folders = resolve_data_folders(e, state.context.config().identifier);
   if (folders && !e.incognito) {
@@ -406,10 +403,9 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
                          [](gpointer p) { delete static_cast<ViewData*>(p); });
 
   // 6. Before the first navigation: colours, scripts, bridge endpoint.
-  if (e.backgroundColor) {
-    const auto& c = *e.backgroundColor;
-    // Only opaque or fully transparent backgrounds are taken.
-    const GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha == 0 ? 0.0 : 1.0};
+  if (plan.page_background) {
+    const auto& c = *plan.page_background;
+    const GdkRGBA rgba{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
     webkit_web_view_set_background_color(view, &rgba);
   }
   g_signal_connect(webkit_web_view_get_user_content_manager(view),
@@ -417,7 +413,7 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
                    view);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_error), data);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
-  show_load_failures(view, e.backgroundColor.value_or(config::Color{}));
+  show_load_failures(view, plan.error_page_background);
   install_browser_keys(view);
   keep_awake_while_playing(view);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
@@ -437,8 +433,8 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
   }
 
   // 7. The start page.
-  webkit_web_view_load_uri(view, start_uri(e.url).c_str());
+  webkit_web_view_load_uri(view, plan.start_address.c_str());
   return {};
 }
 
-}  // namespace zarvo::shell::gtk
+}  // namespace zarvo::shell::platform

@@ -1,13 +1,11 @@
 #include <windows.h>
 
-#include <cstdio>
 #include <deque>
-#include <future>
+#include <functional>
 #include <mutex>
 
 #include "shell/fatal.h"
 #include "shell/platform.h"
-#include "shell/win32/backend.h"
 #include "shell/win32/text.h"
 
 namespace zarvo::shell::platform {
@@ -91,46 +89,21 @@ void post_to_main(std::function<void()> work) {
   g_queue.push(std::move(work));
 }
 
-void prepare_for_exit(AppState&) {
-  // The web view writes its profile itself; a round trip through the loop lets every change
-  // already queued reach it first.
-  std::promise<void> done;
-  auto finished = done.get_future();
-  post_to_main([&done] { done.set_value(); });
-  finished.wait();
-}
-
-void request_exit(int code) {
-  post_to_main([code] { ::PostQuitMessage(code); });
-}
-
-void run(std::shared_ptr<AppState> state, Application& app) {
+void start(const AppState&) {
   HWND queue = make_queue_window();
   if (queue == nullptr) {
     fatal("failed to set up the application: the main thread's message window cannot be made: " +
           win32::error_text(::GetLastError()));
   }
   g_queue.attach(queue);
-  for (const auto& entry : state->context.config().windows) {
-    if (!entry.create) {
-      continue;
-    }
-    if (auto created = win32::create_window(*state, entry); !created) {
-      fatal("failed to set up the application: " + created.error().description);
-    }
-  }
-  if (state->setup_hook) {
-    if (auto hooked = state->setup_hook(app); !hooked) {
-      fatal("failed to set up the application: " + hooked.error());
-    }
-  }
+}
+
+int run_event_loop() {
   MSG message{};
-  int code = 0;
   for (;;) {
     const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) {
-      code = static_cast<int>(message.wParam);
-      break;
+      return static_cast<int>(message.wParam);
     }
     if (got < 0) {
       fatal("the message loop failed: " + win32::error_text(::GetLastError()));
@@ -138,9 +111,14 @@ void run(std::shared_ptr<AppState> state, Application& app) {
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
-  // The last window is gone, or an exit was asked for. Work still under way is abandoned.
-  std::fflush(nullptr);
-  ::ExitProcess(static_cast<UINT>(code));
+}
+
+void end_event_loop(int status) {
+  ::PostQuitMessage(status);
+}
+
+void end_process(int status) {
+  ::ExitProcess(static_cast<UINT>(status));
 }
 
 }  // namespace zarvo::shell::platform
