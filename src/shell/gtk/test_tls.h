@@ -1,0 +1,12 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace zarvo::shell::gtk {
+
+// Demo and test builds: the view also trusts certificates issued by the build's extra CA. A page
+// whose certificate the system refuses but that CA issued is allowed for its host and loaded
+// again. Builds without an extra CA refuse as the engine does.
+void trust_extra_ca(WebKitWebView* view);
+
+}  // namespace zarvo::shell::gtk
