@@ -1,7 +1,12 @@
 #include "shell/app.h"
 
+#include <cstdio>
+#include <future>
+
+#include "base/fatal.h"
 #include "shell/app_state.h"
 #include "shell/platform.h"
+#include "shell/window_plan.h"
 
 namespace zarvo::shell {
 
@@ -31,16 +36,64 @@ void AppHandle::run_on_main(std::function<void()> work) const {
 }
 
 void AppHandle::prepare_for_exit() const {
-  platform::prepare_for_exit(*state_);
+  // The web view writes its stores (cookies, the profile) itself as they change; a round trip
+  // through the main loop lets every change that was already queued reach it first.
+  std::promise<void> done;
+  auto finished = done.get_future();
+  platform::post_to_main([&done] { done.set_value(); });
+  finished.wait();
 }
 
 void AppHandle::exit(int code) const {
-  platform::request_exit(code);
+  platform::post_to_main([code] { platform::end_event_loop(code); });
+}
+
+WindowPlan plan_window(const config::WindowEntry& entry, std::string_view local_origin) {
+  WindowPlan plan;
+  if (entry.url.kind == config::PageRef::Kind::kExternal) {
+    plan.start_address = entry.url.value;
+  } else {
+    plan.start_address = local_origin;
+    if (!entry.url.value.starts_with('/')) {
+      plan.start_address += '/';
+    }
+    plan.start_address += entry.url.value;
+  }
+  if (entry.backgroundColor) {
+    // Only opaque or fully transparent backgrounds are taken.
+    config::Color page = *entry.backgroundColor;
+    page.alpha = page.alpha == 0 ? 0 : 255;
+    plan.page_background = page;
+  }
+  plan.error_page_background = entry.backgroundColor.value_or(config::Color{});
+  return plan;
+}
+
+std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& entry) {
+  return platform::create_window(state, entry, plan_window(entry, platform::local_origin()));
 }
 
 void Application::run() && {
-  auto state = state_;
-  platform::run(std::move(state), *this);
+  platform::start(*state_);
+  for (const auto& entry : state_->context.config().windows) {
+    if (!entry.create) {
+      continue;
+    }
+    if (auto created = create_window(*state_, entry); !created) {
+      base::fatal("failed to set up the application: " + created.error().description);
+    }
+  }
+  if (state_->setup_hook) {
+    if (auto hooked = state_->setup_hook(*this); !hooked) {
+      base::fatal("failed to set up the application: " + hooked.error());
+    }
+  }
+  const int status = platform::run_event_loop();
+  // The last window is gone, or an exit was asked for. Work still under way (an update check, the
+  // deferred thread) is abandoned: the process ends without running static destructors under
+  // their feet.
+  std::fflush(nullptr);
+  platform::end_process(status);
 }
 
 }  // namespace zarvo::shell

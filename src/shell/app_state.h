@@ -23,7 +23,6 @@ struct AppState {
   std::vector<RunningService> services;  // in registration order
   SetupHook setup_hook;
   BridgeHandler bridge_handler;
-  void* backend = nullptr;  // owned by the platform backend
 };
 
 }  // namespace zarvo::shell

@@ -46,7 +46,7 @@ std::optional<DataFolders> resolve_data_folders(const config::WindowEntry& windo
   return DataFolders{*data / identifier, *cache / identifier};
 }
 
-std::expected<void, ShellError> create_private_folder(const std::filesystem::path& folder) {
+std::expected<void, ShellError> create_data_folder(const std::filesystem::path& folder) {
   std::filesystem::path partial;
   for (const auto& part : folder) {
     partial /= part;

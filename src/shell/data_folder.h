@@ -29,7 +29,7 @@ std::optional<DataFolders> resolve_data_folders(const config::WindowEntry& windo
                                                 const EnvLookup& env = process_env);
 
 // Creates the folder with its missing parents; the folders this creates are private (0700).
-[[nodiscard]] std::expected<void, ShellError> create_private_folder(
+[[nodiscard]] std::expected<void, ShellError> create_data_folder(
     const std::filesystem::path& folder);
 
 }  // namespace zarvo::shell

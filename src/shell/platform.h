@@ -1,23 +1,42 @@
 #pragma once
 
-// The seam between the portable shell and a platform backend (gtk/ or win32/).
+// The seam between the portable shell and a platform backend (gtk/ or win32/): the platform
+// calls alone. The order they run in is the portable shell's (app.cpp).
 
+#include <expected>
 #include <functional>
-#include <memory>
+#include <string_view>
 
+#include "config/window_entry.h"
 #include "shell/app_state.h"
+#include "shell/shell_error.h"
+#include "shell/window_plan.h"
 
 namespace zarvo::shell::platform {
 
-// Initialises the toolkit, creates the configured windows, calls the setup hook and runs the
-// event loop; exits the process with status 0 when the last window has closed.
-[[noreturn]] void run(std::shared_ptr<AppState> state, Application& app);
+// Opens the window system on the main thread; a start-up without one is fatal.
+void start(const AppState& state);
 
+// The origin the web view serves the local pages on.
+[[nodiscard]] std::string_view local_origin();
+
+// The platform's half of a window: the web view's data folder, the native window and the web
+// view as the entry describes them, opening on the plan's page.
+[[nodiscard]] std::expected<void, ShellError> create_window(AppState& state,
+                                                            const config::WindowEntry& entry,
+                                                            const WindowPlan& plan);
+
+// Runs the event loop on the main thread until the last window has closed or the loop is ended;
+// returns the exit status.
+[[nodiscard]] int run_event_loop();
+
+// Ends the event loop with the exit status. On the main thread.
+void end_event_loop(int status);
+
+// Runs work on the main thread, from any thread. Returns at once.
 void post_to_main(std::function<void()> work);
 
-// Writes cookies and other stores to disk and waits; called off the main thread.
-void prepare_for_exit(AppState& state);
-
-void request_exit(int code);
+// Ends the process at once with the status, without running static destructors.
+[[noreturn]] void end_process(int status);
 
 }  // namespace zarvo::shell::platform

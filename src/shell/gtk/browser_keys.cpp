@@ -2,6 +2,8 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "shell/gtk/gobject_ptr.h"
+
 namespace zarvo::shell::gtk {
 namespace {
 
@@ -45,11 +47,10 @@ Action window_first_action(const GdkEventKey* event) {
 }
 
 void print_page(WebKitWebView* view) {
-  WebKitPrintOperation* operation = webkit_print_operation_new(view);
+  GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view));
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
   webkit_print_operation_run_dialog(
-      operation, gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
-  g_object_unref(operation);
+      operation.get(), gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
 }
 
 gboolean perform(WebKitWebView* view, Action action) {

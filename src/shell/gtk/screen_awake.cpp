@@ -1,5 +1,6 @@
 #include "shell/gtk/screen_awake.h"
 
+#include <memory>
 #include <utility>
 
 namespace zarvo::shell::gtk {
@@ -24,7 +25,7 @@ constexpr Interface kSessionManager{"org.gnome.SessionManager", "/org/gnome/Sess
 // What a pending request needs when its answer comes: the object, unless it is gone.
 struct Pending {
   ScreenAwake* self;
-  GCancellable* cancellable;
+  GObjectPtr<GCancellable> cancellable;
 };
 
 }  // namespace
@@ -37,10 +38,9 @@ ScreenAwake::~ScreenAwake() {
     g_cancellable_cancel(pending_);
   }
   release_cookie();
-  if (bus_ != nullptr) {
+  if (bus_) {
     // The process may end right after the window: the release must have left by then.
-    g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
-    g_object_unref(bus_);
+    g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
   }
 }
 
@@ -49,9 +49,9 @@ void ScreenAwake::set_held(bool held) {
   if (held && state_ == State::kReleased) {
     if (!bus_tried_) {
       bus_tried_ = true;
-      bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+      bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     }
-    if (bus_ != nullptr) {
+    if (bus_) {
       ask(Desktop::kScreenSaver);
     }
   } else if (!held && state_ == State::kHeld) {
@@ -63,30 +63,29 @@ void ScreenAwake::set_held(bool held) {
 void ScreenAwake::ask(Desktop desktop) {
   desktop_ = desktop;
   state_ = State::kAsking;
-  pending_ = g_cancellable_new();
-  auto* pending = new Pending{this, pending_};
+  auto* pending = new Pending{this, GObjectPtr<GCancellable>(g_cancellable_new())};
+  pending_ = pending->cancellable.get();
   if (desktop == Desktop::kScreenSaver) {
-    g_dbus_connection_call(bus_, kScreenSaver.name, kScreenSaver.path, kScreenSaver.interface,
+    g_dbus_connection_call(bus_.get(), kScreenSaver.name, kScreenSaver.path, kScreenSaver.interface,
                            "Inhibit", g_variant_new("(ss)", application_.c_str(), reason_.c_str()),
                            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs,
                            pending_, &ScreenAwake::on_inhibited, pending);
   } else {
     g_dbus_connection_call(
-        bus_, kSessionManager.name, kSessionManager.path, kSessionManager.interface, "Inhibit",
-        g_variant_new("(susu)", application_.c_str(), 0u, reason_.c_str(), kInhibitIdle),
+        bus_.get(), kSessionManager.name, kSessionManager.path, kSessionManager.interface,
+        "Inhibit", g_variant_new("(susu)", application_.c_str(), 0u, reason_.c_str(), kInhibitIdle),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, pending_,
         &ScreenAwake::on_inhibited, pending);
   }
 }
 
 void ScreenAwake::on_inhibited(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* pending = static_cast<Pending*>(data);
+  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  const bool cancelled = g_cancellable_is_cancelled(pending->cancellable);
-  g_object_unref(pending->cancellable);
+  const bool cancelled = g_cancellable_is_cancelled(pending->cancellable.get());
   ScreenAwake* self = cancelled ? nullptr : pending->self;
-  delete pending;
+  pending.reset();
   if (self == nullptr) {
     // The object is gone; a request that was granted all the same ends with the process's
     // connection, which the desktop watches.
@@ -113,11 +112,11 @@ void ScreenAwake::on_inhibited(GObject* source, GAsyncResult* result, gpointer d
 }
 
 void ScreenAwake::release_cookie() {
-  if (state_ != State::kHeld || bus_ == nullptr) {
+  if (state_ != State::kHeld || !bus_) {
     return;
   }
   const Interface& where = desktop_ == Desktop::kScreenSaver ? kScreenSaver : kSessionManager;
-  g_dbus_connection_call(bus_, where.name, where.path, where.interface, where.release,
+  g_dbus_connection_call(bus_.get(), where.name, where.path, where.interface, where.release,
                          g_variant_new("(u)", cookie_), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
                          kCallTimeoutMs, nullptr, nullptr, nullptr);
   state_ = State::kReleased;

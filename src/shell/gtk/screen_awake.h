@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "shell/gtk/gobject_ptr.h"
+
 namespace zarvo::shell::gtk {
 
 // Asks the desktop to keep the screen awake, and to stop again. The request goes to the
@@ -31,13 +33,14 @@ class ScreenAwake {
 
   std::string application_;
   std::string reason_;
-  GDBusConnection* bus_ = nullptr;
+  GObjectPtr<GDBusConnection> bus_;
   bool bus_tried_ = false;
   bool wanted_ = false;
   State state_ = State::kReleased;
   Desktop desktop_ = Desktop::kScreenSaver;
   guint32 cookie_ = 0;
-  // Alive while a request is under way: its answer must not reach a destroyed object.
+  // Set while a request is under way, which holds it: its answer must not reach a destroyed
+  // object.
   GCancellable* pending_ = nullptr;
 };
 

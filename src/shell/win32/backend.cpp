@@ -1,14 +1,12 @@
 #include <windows.h>
 
-#include <cstdio>
 #include <deque>
-#include <future>
+#include <functional>
 #include <mutex>
 
 #include "base/fatal.h"
 #include "base/win32/text.h"
 #include "shell/platform.h"
-#include "shell/win32/backend.h"
 
 namespace zarvo::shell::platform {
 namespace {
@@ -91,20 +89,7 @@ void post_to_main(std::function<void()> work) {
   g_queue.push(std::move(work));
 }
 
-void prepare_for_exit(AppState&) {
-  // The web view writes its profile itself; a round trip through the loop lets every change
-  // already queued reach it first.
-  std::promise<void> done;
-  auto finished = done.get_future();
-  post_to_main([&done] { done.set_value(); });
-  finished.wait();
-}
-
-void request_exit(int code) {
-  post_to_main([code] { ::PostQuitMessage(code); });
-}
-
-void run(std::shared_ptr<AppState> state, Application& app) {
+void start(const AppState&) {
   HWND queue = make_queue_window();
   if (queue == nullptr) {
     base::fatal(
@@ -112,26 +97,14 @@ void run(std::shared_ptr<AppState> state, Application& app) {
         base::win32::error_text(::GetLastError()));
   }
   g_queue.attach(queue);
-  for (const auto& entry : state->context.config().windows) {
-    if (!entry.create) {
-      continue;
-    }
-    if (auto created = win32::create_window(*state, entry); !created) {
-      base::fatal("failed to set up the application: " + created.error().description);
-    }
-  }
-  if (state->setup_hook) {
-    if (auto hooked = state->setup_hook(app); !hooked) {
-      base::fatal("failed to set up the application: " + hooked.error());
-    }
-  }
+}
+
+int run_event_loop() {
   MSG message{};
-  int code = 0;
   for (;;) {
     const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) {
-      code = static_cast<int>(message.wParam);
-      break;
+      return static_cast<int>(message.wParam);
     }
     if (got < 0) {
       base::fatal("the message loop failed: " + base::win32::error_text(::GetLastError()));
@@ -139,9 +112,14 @@ void run(std::shared_ptr<AppState> state, Application& app) {
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
-  // The last window is gone, or an exit was asked for. Work still under way is abandoned.
-  std::fflush(nullptr);
-  ::ExitProcess(static_cast<UINT>(code));
+}
+
+void end_event_loop(int status) {
+  ::PostQuitMessage(status);
+}
+
+void end_process(int status) {
+  ::ExitProcess(static_cast<UINT>(status));
 }
 
 }  // namespace zarvo::shell::platform

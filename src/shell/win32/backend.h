@@ -6,7 +6,6 @@
 
 #include "config/icon.h"
 #include "config/window_entry.h"
-#include "shell/app_state.h"
 #include "shell/shell_error.h"
 
 namespace zarvo::shell::win32 {
@@ -15,9 +14,5 @@ namespace zarvo::shell::win32 {
 // area, minimum size, dark frame, background colour and icon. Shown when the entry says so.
 [[nodiscard]] std::expected<HWND, ShellError> make_native_window(const config::WindowEntry& entry,
                                                                  const config::Icon& icon);
-
-// Creates one window with its web view, as the entry describes it.
-[[nodiscard]] std::expected<void, ShellError> create_window(AppState& state,
-                                                            const config::WindowEntry& entry);
 
 }  // namespace zarvo::shell::win32

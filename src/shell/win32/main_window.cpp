@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/win32/text.h"
+#include "shell/platform.h"
 #include "shell/win32/backend.h"
 #include "shell/win32/data_folder.h"
 #include "shell/win32/runtime.h"
@@ -246,16 +247,26 @@ std::expected<HWND, ShellError> make_native_window(const config::WindowEntry& e,
   return hwnd;
 }
 
-std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& e) {
+}  // namespace zarvo::shell::win32
+
+namespace zarvo::shell::platform {
+
+// The web view serves the local pages on a host name of the loopback domain.
+std::string_view local_origin() {
+  return "http://zarvo.localhost";
+}
+
+std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& e,
+                                              const WindowPlan&) {
   // 1. The web view's data folder.
-  const auto folder = web_view_data_folder(e, state.context.config().identifier);
+  const auto folder = win32::web_view_data_folder(e, state.context.config().identifier);
   if (folder && !e.incognito) {
-    if (auto made = create_folder(*folder); !made) {
+    if (auto made = win32::create_folder(*folder); !made) {
       return std::unexpected(made.error());
     }
   }
   // 2. The native window.
-  auto window = make_native_window(e, state.context.compiled.default_icon);
+  auto window = win32::make_native_window(e, state.context.compiled.default_icon);
   if (!window) {
     return std::unexpected(window.error());
   }
@@ -264,15 +275,16 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
     return {};
   }
   // 3. The runtime.
-  if (!installed_runtime_version()) {
-    show_missing_runtime_dialog();
+  if (!win32::installed_runtime_version()) {
+    win32::show_missing_runtime_dialog();
     return std::unexpected(
         ShellError{ShellError::Kind::kWindowCreation, "the WebView2 Runtime is not installed"});
   }
-  // 4. to 7. The web view itself is hosted by the WebView2 backend, built on a Windows builder
-  // with the runtime's SDK (docs/windows.md); this build has the window without it.
+  // 4. to 7. The web view itself, opening on the plan's page, is hosted by the WebView2 backend,
+  // built on a Windows builder with the runtime's SDK (docs/windows.md); this build has the
+  // window without it.
   return std::unexpected(ShellError{ShellError::Kind::kWindowCreation,
                                     "this build has no WebView2 host (built without the SDK)"});
 }
 
-}  // namespace zarvo::shell::win32
+}  // namespace zarvo::shell::platform

@@ -72,19 +72,19 @@ class DataFolderOnDisk : public testing::Test {
 
 TEST_F(DataFolderOnDisk, CreatesMissingParentsPrivately) {
   const fs::path folder = root_ / "share" / "tv.zarvo.mirv";
-  ASSERT_TRUE(create_private_folder(folder).has_value());
+  ASSERT_TRUE(create_data_folder(folder).has_value());
   struct stat st {};
   ASSERT_EQ(::stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700);
   ASSERT_EQ(::stat((root_ / "share").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700);
   // A second run reuses it.
-  EXPECT_TRUE(create_private_folder(folder).has_value());
+  EXPECT_TRUE(create_data_folder(folder).has_value());
 }
 
 TEST_F(DataFolderOnDisk, FailsWhenAFileIsInTheWay) {
   { std::ofstream(root_ / "share") << "x"; }
-  auto made = create_private_folder(root_ / "share" / "id");
+  auto made = create_data_folder(root_ / "share" / "id");
   ASSERT_FALSE(made.has_value());
   EXPECT_EQ(made.error().kind, ShellError::Kind::kDataFolder);
 }
@@ -94,7 +94,7 @@ TEST_F(DataFolderOnDisk, FailsWhenTheParentIsNotWritable) {
     GTEST_SKIP() << "root may write anywhere";
   }
   fs::permissions(root_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(create_private_folder(root_ / "id").has_value());
+  EXPECT_FALSE(create_data_folder(root_ / "id").has_value());
 }
 
 }  // namespace

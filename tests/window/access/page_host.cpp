@@ -19,8 +19,8 @@
 #include "config/app_config.h"
 #include "config/build_settings.h"
 #include "shell/builder.h"
-#include "shell/gtk/backend.h"
 #include "shell/local_content.h"
+#include "shell/window_plan.h"
 
 namespace zarvo::access::testing {
 namespace {
@@ -129,7 +129,7 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
   bridge_->attach(shell::AppHandle(state_), grants_);
 
   GList* before = gtk_window_list_toplevels();
-  if (auto created = shell::gtk::create_window(*state_, entry); !created) {
+  if (auto created = shell::create_window(*state_, entry); !created) {
     throw std::runtime_error(created.error().description);
   }
   GList* after = gtk_window_list_toplevels();

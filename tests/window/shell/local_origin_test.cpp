@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "shell/app_state.h"
-#include "shell/gtk/backend.h"
+#include "shell/window_plan.h"
 
 namespace zarvo::shell {
 namespace {
@@ -60,7 +60,7 @@ class LocalOrigin : public testing::Test {
     state_->context.pages = compiled_pages();
     config::WindowEntry entry;  // defaults: the local page "index.html"
     entry.backgroundColor = config::Color{10, 10, 15, 255};
-    ASSERT_TRUE(gtk::create_window(*state_, entry).has_value());
+    ASSERT_TRUE(create_window(*state_, entry).has_value());
     GList* toplevels = gtk_window_list_toplevels();
     for (GList* l = toplevels; l != nullptr; l = l->next) {
       GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/window_entry.h"
+#include "shell/app_state.h"
+#include "shell/shell_error.h"
+
+namespace zarvo::shell {
+
+// What a configured window shows, decided alike on every platform; the backend only applies it.
+struct WindowPlan {
+  // The first page: an external URL as it stands, a local page on the local origin.
+  std::string start_address;
+  // Behind the page while it draws nothing: the entry's colour, opaque unless it is fully
+  // transparent. None leaves the engine's own.
+  std::optional<config::Color> page_background;
+  // Behind the text of a page that failed to load.
+  config::Color error_page_background;
+};
+
+// The plan for an entry whose local pages are served on `local_origin`.
+[[nodiscard]] WindowPlan plan_window(const config::WindowEntry& entry,
+                                     std::string_view local_origin);
+
+// Creates one window with its web view, as the entry describes it. On the main thread.
+[[nodiscard]] std::expected<void, ShellError> create_window(AppState& state,
+                                                            const config::WindowEntry& entry);
+
+}  // namespace zarvo::shell
