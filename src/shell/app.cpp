@@ -48,27 +48,6 @@ void AppHandle::exit(int code) const {
   platform::post_to_main([code] { platform::end_event_loop(code); });
 }
 
-WindowPlan plan_window(const config::WindowEntry& entry, std::string_view local_origin) {
-  WindowPlan plan;
-  if (entry.url.kind == config::PageRef::Kind::kExternal) {
-    plan.start_address = entry.url.value;
-  } else {
-    plan.start_address = local_origin;
-    if (!entry.url.value.starts_with('/')) {
-      plan.start_address += '/';
-    }
-    plan.start_address += entry.url.value;
-  }
-  if (entry.backgroundColor) {
-    // Only opaque or fully transparent backgrounds are taken.
-    config::Color page = *entry.backgroundColor;
-    page.alpha = page.alpha == 0 ? 0 : 255;
-    plan.page_background = page;
-  }
-  plan.error_page_background = entry.backgroundColor.value_or(config::Color{});
-  return plan;
-}
-
 std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& entry) {
   return platform::create_window(state, entry, plan_window(entry, platform::local_origin()));
 }
