@@ -17,8 +17,10 @@
 
 namespace zarvo::testing {
 
-// The main window's title.
+// The main window's title, the update prompt's, and the start of the client's update failure line.
 inline constexpr std::string_view kMainTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
+inline constexpr std::string_view kPromptTitle = "ZARVO TV 업데이트";
+inline constexpr std::string_view kFailurePrefix = "[ZARVO TV] 업데이트를 확인하지 못했습니다: ";
 
 // Changes to the client's environment: a value to set, or none to remove the variable.
 using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;

@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPromptTitle = "ZARVO TV 업데이트";
-constexpr std::string_view kFailurePrefix = "[ZARVO TV] 업데이트를 확인하지 못했습니다: ";
 // The build's own version, and the next one, which the test service offers.
 constexpr std::string_view kUpdatePath = "/api/app/update/linux/x86_64/" CURRENT_VERSION;
 constexpr std::string_view kPackagePath = "/update/ZARVO-TV-" NEWER_VERSION "-setup.exe";
