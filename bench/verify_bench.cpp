@@ -2,16 +2,13 @@
 // against the minisign tool's own on the same file and signature in the same run, with the ratio.
 #include <benchmark/benchmark.h>
 #include <sodium.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 

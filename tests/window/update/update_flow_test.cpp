@@ -2,12 +2,9 @@
 // Each case waits for the check eight seconds after start.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "support/desktop.h"
 #include "support/faults.h"
