@@ -102,11 +102,10 @@ int main() {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const char* rounds_env = std::getenv("ZARVO_BENCH_ROUNDS");
   const int rounds = std::max(1, rounds_env != nullptr ? std::atoi(rounds_env) : 3);
-  const fs::path dir =
-      fs::temp_directory_path() / ("zarvo-bridge-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const fs::path bundle = bundle_with_test_ca(dir, ZARVO_BENCH_TLS_DIR "/ca.pem");
-  PageService service(ZARVO_BENCH_TLS_DIR, ZARVO_BENCH_PORT);
+  const zarvo::testing::TempDir scratch("zarvo-bridge-bench");
+  const fs::path& dir = scratch.path();
+  const fs::path bundle = bundle_with_demo_ca(dir);
+  PageService service(ZARVO_BENCH_PORT);
   service.set_page(kPage, PageService::Isolation::kCrossOriginIsolated);
   SessionBus bus;
   const std::string url = service.origin() + "/";
@@ -163,6 +162,5 @@ int main() {
         med(n, &Run::sequential_per_s) / med(floor, &Run::sequential_per_s),
         med(n, &Run::burst_per_s), med(n, &Run::burst_per_s) / med(floor, &Run::burst_per_s));
   }
-  fs::remove_all(dir);
   return 0;
 }

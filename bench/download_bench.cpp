@@ -3,7 +3,6 @@
 // taken in turn; the peak memory of the process that downloads, against the goal of 1.15 × the
 // package + 30 MiB; and the processor time of each side, which shows what the transfer is bound
 // by on a machine whose server shares the processors with the client.
-#include <httplib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,11 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/tls.h"
+#include "support/tools.h"
 #include "update/download.h"
 #include "update/minisign.h"
 #include "update/package_memory.h"
@@ -32,26 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kPackageSize = 256u * 1024 * 1024;
 constexpr int kDefaultRounds = 5;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-int shell(const std::string& command) {
-  return std::system(command.c_str());
-}
-
-std::string base64_file(const fs::path& p) {
-  std::string out;
-  FILE* f = ::popen(("base64 -w0 '" + p.string() + "'").c_str(), "r");
-  char buf[4096];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, f))
-    out.append(buf, n);
-  ::pclose(f);
-  return out;
-}
+using zarvo::testing::read_file;
 
 double cpu_seconds(const rusage& usage) {
   const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
@@ -74,13 +57,13 @@ struct ChildResult {
 };
 
 // A program run to its end: wall time and processor time.
-struct ToolRun {
+struct TimedRun {
   double seconds = 0;
   double cpu_seconds = 0;
   bool ok = false;
 };
 
-ToolRun run_tool(const std::string& command) {
+TimedRun timed_run(const std::string& command) {
   const auto start = Clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
@@ -192,10 +175,9 @@ std::string figure(const std::vector<double>& v) {
 }  // namespace
 
 int main() {
-  const std::string tls = ZARVO_BENCH_TLS_DIR;
-  const fs::path dir =
-      fs::temp_directory_path() / ("zarvo-download-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const std::string tls = zarvo::testing::demo_tls_dir().string();
+  const zarvo::testing::TempDir scratch("zarvo-download-bench");
+  const fs::path& dir = scratch.path();
   const fs::path package = dir / "package.bin";
   {
     std::ofstream out(package, std::ios::binary);
@@ -206,16 +188,12 @@ int main() {
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
   }
-  if (shell("minisign -G -W -f -p '" + (dir / "k.pub").string() + "' -s '" +
-            (dir / "k.key").string() + "' >/dev/null 2>&1") != 0 ||
-      shell("minisign -S -s '" + (dir / "k.key").string() + "' -m '" + package.string() + "' -x '" +
-            (dir / "package.sig").string() + "' >/dev/null 2>&1") != 0) {
-    std::cerr << "minisign failed\n";
-    return 1;
-  }
+  const auto key = zarvo::testing::make_signing_key(dir, "k");
+  const std::string signature =
+      zarvo::testing::sign_file(key, package, zarvo::testing::SignatureForm::kPrehashed);
 
-  httplib::SSLServer server((tls + "/server.pem").c_str(), (tls + "/server.key").c_str());
-  server.Get("/package.bin", [&](const httplib::Request&, httplib::Response& res) {
+  zarvo::testing::TestServer server(zarvo::testing::Transport::kDemoCertificate);
+  server.routes().Get("/package.bin", [&](const httplib::Request&, httplib::Response& res) {
     auto file = std::make_shared<std::ifstream>(package, std::ios::binary);
     res.set_content_provider(
         kPackageSize, "application/octet-stream",
@@ -227,9 +205,8 @@ int main() {
           return true;
         });
   });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread listener([&] { server.listen_after_bind(); });
-  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/package.bin";
+  server.start();
+  const std::string url = server.url("/package.bin");
 
   zarvo::update::PendingUpdate update{
       .version = "1.15.0",
@@ -237,10 +214,10 @@ int main() {
       .date = std::nullopt,
       .notes = std::nullopt,
       .download_url = *zarvo::config::Url::parse(url),
-      .signature = base64_file(dir / "package.sig"),
+      .signature = zarvo::testing::base64_of(signature),
       .product_name = "ZARVO TV",
       .http_options = {.extra_ca_pem = read_file(tls + "/ca.pem")},
-      .pubkey = base64_file(dir / "k.pub"),
+      .pubkey = key.public_key,
       .installer_args = {},
       .program_arguments = {},
       .pre_exit_hook = {},
@@ -252,9 +229,9 @@ int main() {
   const std::string load_before = load_average();
   const std::string curl_command =
       "curl -sS --http1.1 --cacert '" + tls + "/ca.pem' -o /dev/null '" + url + "'";
-  const std::string minisign_command = "minisign -V -q -p '" + (dir / "k.pub").string() + "' -m '" +
-                                       package.string() + "' -x '" +
-                                       (dir / "package.sig").string() + "'";
+  const std::string minisign_command = "minisign -V -q -p '" + key.public_key_file.string() +
+                                       "' -m '" + package.string() + "' -x '" + package.string() +
+                                       ".minisig'";
   // Each side's processor time, the server's (this process, serving) taken apart from the
   // client's.
   std::vector<double> ours, transfer, curl, curl_and_minisign;
@@ -275,9 +252,9 @@ int main() {
     chunks = r.chunks;
 
     server_before = own_cpu_seconds();
-    const ToolRun c = run_tool(curl_command);
+    const TimedRun c = timed_run(curl_command);
     curl_server_cpu.push_back(own_cpu_seconds() - server_before);
-    const ToolRun m = run_tool(minisign_command);
+    const TimedRun m = timed_run(minisign_command);
     if (!c.ok || !m.ok)
       return 1;
     curl.push_back(c.seconds);
@@ -291,9 +268,6 @@ int main() {
     fresh_memory.push_back(f.fresh_memory_seconds);
     verify_in_memory.push_back(f.verify_seconds);
   }
-  server.stop();
-  listener.join();
-  fs::remove_all(dir);
 
   const double package_mib = kPackageSize / 1048576.0;
   const double peak_mib = peak_kib / 1024.0;

@@ -12,22 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/tls.h"
 
 extern char** environ;
 
 namespace zarvo::bench {
 namespace {
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing::read_file;
 
 // Reads what a child writes to the pipe up to the first newline.
 std::string read_line(int fd) {
@@ -155,9 +151,9 @@ std::map<pid_t, pid_t> parent_map() {
 
 // --- page service ----------------------------------------------------------------------------
 
-PageService::PageService(const std::string& tls_dir, int port)
-    : server_((tls_dir + "/server.pem").c_str(), (tls_dir + "/server.key").c_str()) {
-  server_.Get("/", [this](const httplib::Request&, httplib::Response& res) {
+PageService::PageService(int port) : server_(testing::Transport::kDemoCertificate, port) {
+  auto& routes = server_.routes();
+  routes.Get("/", [this](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(mutex_);
     res.set_header("Cache-Control", "no-store");
     if (isolation_ == Isolation::kCrossOriginIsolated) {
@@ -166,7 +162,7 @@ PageService::PageService(const std::string& tls_dir, int port)
     }
     res.set_content(page_, "text/html; charset=utf-8");
   });
-  server_.Get("/painted", [this](const httplib::Request&, httplib::Response& res) {
+  routes.Get("/painted", [this](const httplib::Request&, httplib::Response& res) {
     const auto now = Clock::now();
     std::lock_guard lock(mutex_);
     if (!painted_) {
@@ -174,25 +170,12 @@ PageService::PageService(const std::string& tls_dir, int port)
     }
     res.status = 204;
   });
-  server_.Post("/result", [this](const httplib::Request& req, httplib::Response& res) {
+  routes.Post("/result", [this](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(mutex_);
     result_ = req.body;
     res.status = 204;
   });
-  if (port == 0) {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-  } else if (server_.bind_to_port("127.0.0.1", port)) {
-    port_ = port;
-  }
-  if (port_ <= 0) {
-    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
-  }
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
-}
-
-PageService::~PageService() {
-  server_.stop();
-  thread_.join();
+  server_.start();
 }
 
 void PageService::set_page(std::string html, Isolation isolation) {
@@ -298,11 +281,6 @@ SessionBus::~SessionBus() {
 
 HostProcess::HostProcess(const HostEntry& entry, const fs::path& ca_bundle, const SessionBus& bus)
     : bus_pid_(bus.pid()) {
-  char pattern[] = "/tmp/zarvo-launch-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
-    throw std::runtime_error("mkdtemp");
-  }
-  home_ = pattern;
   std::vector<std::string> env;
   for (auto& e : current_env()) {
     if (e.starts_with("HOME=") || e.starts_with("DISPLAY=") || e.starts_with("XDG_") ||
@@ -312,15 +290,15 @@ HostProcess::HostProcess(const HostEntry& entry, const fs::path& ca_bundle, cons
     }
     env.push_back(std::move(e));
   }
-  env.push_back("HOME=" + home_.string());
+  env.push_back("HOME=" + home_.path().string());
   env.push_back("DISPLAY=" + x_.display());
   env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address());
   env.insert(env.end(), entry.extra_env.begin(), entry.extra_env.end());
-  const std::string err_path = (home_ / "stderr.txt").string();
+  const std::string err_path = (home_.path() / "stderr.txt").string();
   std::vector<std::string> argv = entry.argv;
   for (auto& arg : argv) {
     if (const auto at = arg.find("{home}"); at != std::string::npos) {
-      arg.replace(at, 6, home_.string());
+      arg.replace(at, 6, home_.path().string());
     }
   }
 
@@ -358,12 +336,10 @@ std::vector<pid_t> HostProcess::tree() const {
 
 HostProcess::~HostProcess() {
   end_processes(tree());
-  std::error_code ec;
-  fs::remove_all(home_, ec);
 }
 
 std::string HostProcess::stderr_text() const {
-  return read_file(home_ / "stderr.txt");
+  return read_file(home_.path() / "stderr.txt");
 }
 
 std::vector<pid_t> process_tree(pid_t root) {
@@ -416,10 +392,10 @@ double tree_cpu_ms(const std::vector<pid_t>& pids) {
   return static_cast<double>(ticks) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-fs::path bundle_with_test_ca(const fs::path& dir, const fs::path& ca_pem) {
+fs::path bundle_with_demo_ca(const fs::path& dir) {
   const fs::path out = dir / "ca-bundle.pem";
-  std::ofstream(out, std::ios::binary) << read_file("/etc/ssl/certs/ca-certificates.crt") << "\n"
-                                       << read_file(ca_pem);
+  testing::write_file(out, read_file("/etc/ssl/certs/ca-certificates.crt") + "\n" +
+                               read_file(testing::demo_tls_dir() / "ca.pem"));
   return out;
 }
 

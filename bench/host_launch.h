@@ -4,7 +4,6 @@
 // loopback HTTPS service that serves the page and takes the page's marks, an X server of its own
 // per launch, the launched process tree and its memory.
 
-#include <httplib.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -18,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
+#include "support/https_server.h"
+
 namespace zarvo::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -27,12 +29,11 @@ namespace fs = std::filesystem;
 // "/painted" and keeps the body of the last POST to "/result".
 class PageService {
  public:
-  // port 0 picks a free one.
-  PageService(const std::string& tls_dir, int port);
-  ~PageService();
+  // On the build's demo certificate; port 0 picks a free one.
+  explicit PageService(int port);
 
-  int port() const { return port_; }
-  std::string origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return server_.port(); }
+  std::string origin() const { return server_.origin(); }
 
   // kCrossOriginIsolated serves the page with the headers that give it fine-grained timers.
   enum class Isolation { kNone, kCrossOriginIsolated };
@@ -43,14 +44,12 @@ class PageService {
   std::optional<std::string> result() const;
 
  private:
-  httplib::SSLServer server_;
-  int port_ = 0;
-  std::thread thread_;
   mutable std::mutex mutex_;
   std::string page_;
   Isolation isolation_ = Isolation::kNone;
   std::optional<Clock::time_point> painted_;
   std::optional<std::string> result_;
+  testing::TestServer server_;  // last: it stops before what its routes use goes
 };
 
 // A page that fetches /painted after its second animation frame: the frame after the first one
@@ -111,7 +110,7 @@ class HostProcess {
 
   Clock::time_point started() const { return started_; }
   pid_t pid() const { return pid_; }
-  const fs::path& home() const { return home_; }
+  const fs::path& home() const { return home_.path(); }
   const std::string& display() const { return x_.display(); }
   // The host and every process it started, also those that left their parent.
   std::vector<pid_t> tree() const;
@@ -120,7 +119,7 @@ class HostProcess {
  private:
   XServer x_;
   pid_t bus_pid_;
-  fs::path home_;
+  testing::TempDir home_{"zarvo-launch"};
   pid_t pid_ = -1;
   Clock::time_point started_;
 };
@@ -137,8 +136,8 @@ TreeMemory tree_memory(const std::vector<pid_t>& pids);
 // Processor time the processes and their ended children have used, in ms.
 double tree_cpu_ms(const std::vector<pid_t>& pids);
 
-// The system's CA bundle plus the test CA, written into `dir`.
-fs::path bundle_with_test_ca(const fs::path& dir, const fs::path& ca_pem);
+// The system's CA bundle plus the build's demo CA, written into `dir`.
+fs::path bundle_with_demo_ca(const fs::path& dir);
 
 // Waits for a condition, polling; false on time-out.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);

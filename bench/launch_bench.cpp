@@ -119,12 +119,11 @@ int main() {
   // counted and ended with their host.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const int rounds = std::max(1, std::atoi(env_or("ZARVO_BENCH_ROUNDS", "5").c_str()));
-  const fs::path dir =
-      fs::temp_directory_path() / ("zarvo-launch-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const fs::path bundle = bundle_with_test_ca(dir, ZARVO_BENCH_TLS_DIR "/ca.pem");
+  const zarvo::testing::TempDir scratch("zarvo-launch-bench");
+  const fs::path& dir = scratch.path();
+  const fs::path bundle = bundle_with_demo_ca(dir);
 
-  PageService service(ZARVO_BENCH_TLS_DIR, ZARVO_BENCH_PORT);
+  PageService service(ZARVO_BENCH_PORT);
   service.set_page(first_paint_page());
   SessionBus bus;
   const std::string url = service.origin() + "/";
@@ -276,7 +275,6 @@ int main() {
                 size > 0 && size <= 2000000 ? "met" : "MISSED");
   }
   if (parts.find("trace") == std::string::npos) {
-    fs::remove_all(dir);
     return 0;
   }
 
@@ -348,6 +346,5 @@ int main() {
                   mark("mirv", name, from), mark(floor, name, from));
     }
   }
-  fs::remove_all(dir);
   return 0;
 }

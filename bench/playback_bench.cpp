@@ -14,23 +14,19 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "host_launch.h"
-#include "live_playlist.h"
+#include "support/desktop.h"
+#include "support/live_channel.h"
+#include "support/tools.h"
 
 namespace {
 
 using namespace zarvo::bench;
 using namespace std::chrono_literals;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zarvo::testing::read_file;
 
 // The page: the channel in a 960×540 video, playing at once with sound; its playback quality
 // goes to /quality every second.
@@ -55,44 +51,27 @@ setInterval(() => {
 class StreamService {
  public:
   StreamService(const fs::path& media, int port)
-      : server_(ZARVO_BENCH_TLS_DIR "/server.pem", ZARVO_BENCH_TLS_DIR "/server.key"),
-        loop_(*zarvo::demo::read_loop(read_file(media / "live/vod.m3u8"))) {
-    server_.set_read_timeout(60, 0);
-    server_.set_write_timeout(60, 0);
-    server_.Get(R"(/live/pass-(\d+)/([^/]+\.ts))",
-                [this, media](const httplib::Request& req, httplib::Response& res) {
-                  auto segment = zarvo::demo::pass_segment(
-                      media / "live", loop_, std::stol(req.matches[1].str()), req.matches[2].str());
-                  if (!segment) {
-                    res.status = 404;
-                    return;
-                  }
-                  res.set_content(std::move(*segment), "video/mp2t");
-                });
-    server_.Get("/", [](const httplib::Request&, httplib::Response& res) {
+      : server_(zarvo::testing::Transport::kDemoCertificate, port) {
+    auto& routes = server_.routes();
+    routes.set_read_timeout(60, 0);
+    routes.set_write_timeout(60, 0);
+    zarvo::testing::serve_live_channel(routes, "live", media / "live",
+                                       *zarvo::demo::read_loop(read_file(media / "live/vod.m3u8")),
+                                       Clock::now());
+    routes.Get("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kPage, "text/html");
     });
-    server_.Get("/hls.min.js", [](const httplib::Request&, httplib::Response& res) {
+    routes.Get("/hls.min.js", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(read_file(ZARVO_BENCH_HLS_JS), "application/javascript");
     });
-    server_.Get("/live/live.m3u8", [this](const httplib::Request&, httplib::Response& res) {
-      const double elapsed = std::chrono::duration<double>(Clock::now() - on_air_).count() + 12.5;
-      res.set_header("Cache-Control", "no-store");
-      res.set_content(zarvo::demo::live_playlist(loop_, elapsed), "application/vnd.apple.mpegurl");
-    });
-    server_.Get("/quality", [this](const httplib::Request& req, httplib::Response& res) {
+    routes.Get("/quality", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       quality_ = Quality{std::atof(req.get_param_value("t").c_str()),
                          std::atol(req.get_param_value("frames").c_str()),
                          std::atol(req.get_param_value("dropped").c_str())};
       res.set_content("", "text/plain");
     });
-    thread_ = std::thread([this, port] { server_.listen("127.0.0.1", port); });
-    wait_until([this] { return server_.is_running(); }, 5s);
-  }
-  ~StreamService() {
-    server_.stop();
-    thread_.join();
+    server_.start();
   }
   struct Quality {
     double t = 0;
@@ -108,35 +87,27 @@ class StreamService {
   }
 
  private:
-  httplib::SSLServer server_;
-  std::vector<zarvo::demo::LoopSegment> loop_;
-  Clock::time_point on_air_ = Clock::now();
-  std::thread thread_;
   std::mutex mutex_;
   Quality quality_;
+  zarvo::testing::TestServer server_;  // last: it stops before what its routes use goes
 };
 
 // Pixels of the screen that differ beyond 8 % between two captures a second apart (the
 // picture moves), or -1 when the screen could not be captured.
 long screen_changes(const std::string& display, const fs::path& dir) {
-  const std::string a = (dir / "screen-a.png").string(), b = (dir / "screen-b.png").string();
-  const std::string grab = "import -display " + display + " -window root ";
-  if (std::system((grab + "'" + a + "'").c_str()) != 0) {
+  const fs::path a = dir / "screen-a.png", b = dir / "screen-b.png";
+  const auto grab = [&](const fs::path& png) {
+    return zarvo::testing::run_status(
+               {"import", "-display", display, "-window", "root", png.string()}) == 0;
+  };
+  if (!grab(a)) {
     return -1;
   }
   std::this_thread::sleep_for(1s);
-  if (std::system((grab + "'" + b + "'").c_str()) != 0) {
+  if (!grab(b)) {
     return -1;
   }
-  const std::string diff = "compare -metric AE -fuzz 8% '" + a + "' '" + b + "' null: 2>&1";
-  FILE* out = ::popen(diff.c_str(), "r");
-  if (out == nullptr) {
-    return -1;
-  }
-  char text[64] = {};
-  const bool read = std::fgets(text, sizeof text, out) != nullptr;
-  ::pclose(out);
-  return read ? std::atol(text) : -1;
+  return zarvo::testing::differing_pixels(a, b);
 }
 
 struct Result {
@@ -195,15 +166,15 @@ int main() {
   const double seconds =
       std::max(10.0, std::atof(env_or("ZARVO_BENCH_PLAY_SECONDS", "300").c_str()));
   const std::string only = env_or("ZARVO_BENCH_PLAY_HOSTS", "");
-  const fs::path dir = fs::temp_directory_path() / ("zarvo-play-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const zarvo::testing::TempDir scratch("zarvo-play-bench");
+  const fs::path& dir = scratch.path();
   const std::string make = std::string("LOOP_SECONDS=20 " ZARVO_BENCH_MAKE_MEDIA " '") +
                            (dir / "media").string() + "' live";
   if (std::system(make.c_str()) != 0) {
     std::fprintf(stderr, "ffmpeg could not make the stream\n");
     return 1;
   }
-  const fs::path bundle = bundle_with_test_ca(dir, ZARVO_BENCH_TLS_DIR "/ca.pem");
+  const fs::path bundle = bundle_with_demo_ca(dir);
   StreamService service(dir / "media", ZARVO_BENCH_PORT);
   SessionBus bus;
   const std::string url = "https://127.0.0.1:" + std::to_string(ZARVO_BENCH_PORT) + "/";
@@ -281,7 +252,5 @@ int main() {
     std::fflush(stdout);
   }
   std::printf("load after: %s\n", load_average().c_str());
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return status;
 }

@@ -2,19 +2,18 @@
 // against the minisign tool's own on the same file and signature in the same run, with the ratio.
 #include <benchmark/benchmark.h>
 #include <sodium.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/tools.h"
 #include "update/minisign.h"
 
 namespace {
@@ -22,78 +21,32 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::size_t kMiB = 1024 * 1024;
 
-int run(std::vector<std::string> argv) {
-  std::vector<char*> raw;
-  for (auto& a : argv) {
-    raw.push_back(a.data());
-  }
-  raw.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
-      ::_exit(126);
-    }
-    ::execvp(raw[0], raw.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string base64_of(const std::string& text) {
-  std::string out(sodium_base64_ENCODED_LEN(text.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()),
-                    text.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);
-  return out;
-}
-
 // One package, key pair and pair of signatures for the whole run, removed at exit.
 struct Package {
-  fs::path dir;
-  fs::path file;
-  fs::path public_key_file;
+  zarvo::testing::TempDir dir{"zarvo-bench"};
+  fs::path file = dir.path() / "package.exe";
   std::vector<std::byte> bytes;
-  std::string public_key;
+  zarvo::testing::SigningKey key;
   std::string prehashed;
   std::string legacy;
 
   explicit Package(std::size_t size) {
-    std::string pattern = (fs::temp_directory_path() / "zarvo-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::abort();
-    }
-    dir = pattern;
-    file = dir / "package.exe";
-    public_key_file = dir / "key.pub";
     bytes.resize(size);
     randombytes_buf(bytes.data(), bytes.size());
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    const auto secret = (dir / "key.sec").string();
-    if (run({"minisign", "-G", "-W", "-p", public_key_file.string(), "-s", secret}) != 0 ||
-        run({"minisign", "-S", "-s", secret, "-m", file.string(), "-x",
-             (dir / "prehashed.minisig").string()}) != 0 ||
-        run({"minisign", "-S", "-l", "-s", secret, "-m", file.string(), "-x",
-             (dir / "legacy.minisig").string()}) != 0) {
-      std::abort();
-    }
-    public_key = base64_of(read_file(public_key_file));
-    prehashed = base64_of(read_file(dir / "prehashed.minisig"));
-    legacy = base64_of(read_file(dir / "legacy.minisig"));
+    zarvo::testing::write_file(
+        file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    key = zarvo::testing::make_signing_key(dir.path(), "key");
+    prehashed = base64_signature(zarvo::testing::SignatureForm::kPrehashed);
+    legacy = base64_signature(zarvo::testing::SignatureForm::kLegacy);
   }
-  ~Package() {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
+
+  // The signature file stays beside the package, named after its form, for the tool to check.
+  std::string base64_signature(zarvo::testing::SignatureForm form) const {
+    const std::string text = zarvo::testing::sign_file(key, file, form);
+    const bool prehashed_form = form == zarvo::testing::SignatureForm::kPrehashed;
+    fs::rename(file.string() + ".minisig",
+               dir.path() / (prehashed_form ? "prehashed.minisig" : "legacy.minisig"));
+    return zarvo::testing::base64_of(text);
   }
 };
 
@@ -110,7 +63,7 @@ Package& package(std::size_t mib) {
 void BM_VerifyPrehashed(benchmark::State& state) {
   auto& p = package(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto verified = zarvo::update::verify_package(p.bytes, p.prehashed, p.public_key);
+    auto verified = zarvo::update::verify_package(p.bytes, p.prehashed, p.key.public_key);
     if (!verified) {
       state.SkipWithError(verified.error().message().c_str());
     }
@@ -121,7 +74,7 @@ void BM_VerifyPrehashed(benchmark::State& state) {
 void BM_VerifyLegacy(benchmark::State& state) {
   auto& p = package(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto verified = zarvo::update::verify_package(p.bytes, p.legacy, p.public_key);
+    auto verified = zarvo::update::verify_package(p.bytes, p.legacy, p.key.public_key);
     if (!verified) {
       state.SkipWithError(verified.error().message().c_str());
     }
@@ -133,8 +86,9 @@ void BM_VerifyLegacy(benchmark::State& state) {
 void minisign_tool(benchmark::State& state, const char* signature) {
   auto& p = package(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    if (run({"minisign", "-V", "-q", "-p", p.public_key_file.string(), "-m", p.file.string(), "-x",
-             (p.dir / signature).string()}) != 0) {
+    if (zarvo::testing::run_status({"minisign", "-V", "-q", "-p", p.key.public_key_file.string(),
+                                    "-m", p.file.string(), "-x",
+                                    (p.dir.path() / signature).string()}) != 0) {
       state.SkipWithError("minisign -V failed");
     }
   }

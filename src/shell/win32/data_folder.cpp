@@ -43,7 +43,7 @@ std::optional<std::filesystem::path> web_view_data_folder(const config::WindowEn
   return *known / base::win32::wide(identifier);
 }
 
-std::expected<void, ShellError> create_folder(const std::filesystem::path& folder) {
+std::expected<void, ShellError> create_data_folder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder, error)) {

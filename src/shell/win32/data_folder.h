@@ -23,6 +23,7 @@ std::optional<std::filesystem::path> web_view_data_folder(
     const KnownFolderLookup& lookup = local_app_data);
 
 // Creates the folder together with every missing parent.
-[[nodiscard]] std::expected<void, ShellError> create_folder(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<void, ShellError> create_data_folder(
+    const std::filesystem::path& folder);
 
 }  // namespace zarvo::shell::win32

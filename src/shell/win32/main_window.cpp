@@ -261,7 +261,7 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
   // 1. The web view's data folder.
   const auto folder = win32::web_view_data_folder(e, state.context.config().identifier);
   if (folder && !e.incognito) {
-    if (auto made = win32::create_folder(*folder); !made) {
+    if (auto made = win32::create_data_folder(*folder); !made) {
       return std::unexpected(made.error());
     }
   }

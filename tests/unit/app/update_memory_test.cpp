@@ -1,95 +1,38 @@
 // The update flow against a server that streams an endless manifest, in a process of its own,
 // with and without a limit on its address space: the attempt ends in one error line and the
 // program carries on.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
-#include "../update/test_server.h"
 #include "app/update_task.h"
-
-extern char** environ;
+#include "support/faults.h"
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/tls.h"
+#include "support/tools.h"
 
 namespace zarvo::app {
 namespace {
 
-struct ProbeRun {
-  int status = -1;  // exit code, or -signal
-  std::string out;
-  std::string err;
-};
-
-std::string read_all(int fd) {
-  std::string out;
-  std::array<char, 4096> buf{};
-  ssize_t n = 0;
-  while ((n = ::read(fd, buf.data(), buf.size())) > 0) {
-    out.append(buf.data(), static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
-ProbeRun run_probe(const std::string& url, std::optional<int> limit_mib) {
-  const std::filesystem::path ca =
-      std::filesystem::temp_directory_path() / ("probe-ca-" + std::to_string(::getpid()));
-  std::ofstream(ca) << update::testing::tls_files().ca_pem;
+testing::ToolOutput run_probe(const std::string& url, std::optional<int> limit_mib) {
+  const testing::TempDir dir("zarvo-probe");
+  const std::filesystem::path ca = dir.path() / "ca.pem";
+  testing::write_file(ca, testing::tls_files().ca_pem);
   std::vector<std::string> args{UPDATE_MEMORY_PROBE, url, ca.string()};
   if (limit_mib) {
     args.push_back(std::to_string(*limit_mib));
   }
-  std::vector<char*> argv;
-  for (auto& a : args) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
-  int out[2];
-  int err[2];
-  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-  EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  ::close(err[1]);
-  ProbeRun run;
-  std::thread err_reader([&] { run.err = read_all(err[0]); });
-  run.out = read_all(out[0]);
-  err_reader.join();
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  std::filesystem::remove(ca);
-  return run;
+  return testing::run_captured(args);
 }
 
 TEST(EndlessManifest, EndsInOneErrorLineAndTheProgramRunsOn) {
-  update::testing::TestServer server;
+  testing::TestServer server;
   server.routes().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/json",
-                                     [](std::size_t offset, httplib::DataSink& sink) {
-                                       static const std::string kBlock(64 * 1024, 'a');
-                                       if (offset == 0) {
-                                         const std::string head = R"({"version":"2.0.0","notes":")";
-                                         return sink.write(head.data(), head.size());
-                                       }
-                                       return sink.write(kBlock.data(), kBlock.size());
-                                     });
+    testing::respond_endless(res, R"({"version":"2.0.0","notes":")", "application/json");
   });
   server.start();
   const std::string url = server.url("/endless");
@@ -107,7 +50,7 @@ TEST(EndlessManifest, EndsInOneErrorLineAndTheProgramRunsOn) {
   }
   for (const auto& limit : limits) {
     SCOPED_TRACE(limit ? std::to_string(*limit) + " MiB of address space" : "no limit");
-    const ProbeRun run = run_probe(url, limit);
+    const testing::ToolOutput run = run_probe(url, limit);
     EXPECT_EQ(run.status, 0);
     // Under the limit, memory may run out before the manifest's own limit is reached.
     if (limit) {
@@ -121,7 +64,7 @@ TEST(EndlessManifest, EndsInOneErrorLineAndTheProgramRunsOn) {
 
 // Whatever escapes the flow's steps ends the attempt as one line, not the program.
 TEST(UpdateTaskBoundary, AnExceptionFromAStepIsReportedAsOneLine) {
-  update::testing::TestServer server;
+  testing::TestServer server;
   server.routes().Get("/manifest", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"version":"2.0.0","url":"https://127.0.0.1/p.exe","signature":"c2ln"})",
                     "application/json");
@@ -132,7 +75,7 @@ TEST(UpdateTaskBoundary, AnExceptionFromAStepIsReportedAsOneLine) {
   std::vector<std::string> reported;
   update::CheckerEnvironment environment{
       .build = {"linux", "x86_64", update::PackageKind::kNone},
-      .extra_ca_pem = update::testing::tls_files().ca_pem,
+      .extra_ca_pem = testing::tls_files().ca_pem,
       .process = {.arguments = {"/opt/zarvo/mirv"},
                   .executable = std::filesystem::path("/opt/zarvo/mirv")},
   };

@@ -7,11 +7,11 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/update_task.h"
+#include "support/files.h"
+#include "support/tools.h"
 
 extern char** environ;
 
@@ -54,19 +54,9 @@ struct ProbeRun {
   std::string in_file;  // what landed in the file that took descriptor 2
 };
 
-std::string read_all(int fd) {
-  std::string out;
-  std::array<char, 512> buf{};
-  ssize_t n = 0;
-  while ((n = ::read(fd, buf.data(), buf.size())) > 0) {
-    out.append(buf.data(), static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
 ProbeRun run_probe(StderrForm form) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("stderr-probe-" + std::to_string(::getpid()));
+  const testing::TempDir dir("zarvo-stderr-probe");
+  const std::filesystem::path file = dir.path() / "stderr";
   std::string exe = STDERR_PROBE;
   std::string path = file.string();
   std::array<char*, 3> argv{exe.data(), path.data(), nullptr};
@@ -102,17 +92,13 @@ ProbeRun run_probe(StderrForm form) {
   ::close(fds[1]);
   ProbeRun run;
   if (fds[0] >= 0) {
-    run.piped = read_all(fds[0]);
+    run.piped = testing::read_all(fds[0]);
     ::close(fds[0]);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  std::ifstream in(file);
-  std::stringstream content;
-  content << in.rdbuf();
-  run.in_file = content.str();
-  std::filesystem::remove(file);
+  run.in_file = testing::read_file(file);
   return run;
 }
 

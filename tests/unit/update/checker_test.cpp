@@ -6,7 +6,9 @@
 #include <mutex>
 #include <variant>
 
-#include "test_server.h"
+#include "support/faults.h"
+#include "support/https_server.h"
+#include "support/tls.h"
 
 namespace zarvo::update {
 namespace {

@@ -7,7 +7,9 @@
 #include <mutex>
 
 #include "config/version.h"
-#include "test_server.h"
+#include "support/faults.h"
+#include "support/https_server.h"
+#include "support/tls.h"
 
 namespace zarvo::update {
 namespace {

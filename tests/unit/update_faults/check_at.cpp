@@ -4,9 +4,10 @@
 
 #include <filesystem>
 
-#include "../update/test_server.h"
+#include "support/https_server.h"
+#include "support/tls.h"
 
-namespace zarvo::update::testing {
+namespace zarvo::update {
 
 std::expected<std::optional<PendingUpdate>, UpdateError> check_at(const std::string& url,
                                                                   bool insecure_allowed) {
@@ -17,11 +18,11 @@ std::expected<std::optional<PendingUpdate>, UpdateError> check_at(const std::str
   auto checker = UpdateChecker::create(
       cfg, config::PackageInfo{.name = "ZARVO TV", .version = "1.14.0"},
       CheckerEnvironment{.build = {"windows", "x86_64", PackageKind::kNsis},
-                         .extra_ca_pem = tls_files().ca_pem,
+                         .extra_ca_pem = testing::tls_files().ca_pem,
                          .process = {.arguments = {"/opt/zarvo/mirv"},
                                      .executable = std::filesystem::path("/opt/zarvo/mirv")}});
   EXPECT_TRUE(checker.has_value());
   return checker->check();
 }
 
-}  // namespace zarvo::update::testing
+}  // namespace zarvo::update

@@ -8,16 +8,18 @@
 #include <atomic>
 #include <string>
 
-#include "../update/test_server.h"
-#include "../update_package/support.h"
 #include "check_at.h"
+#include "support/faults.h"
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/tls.h"
+#include "support/tools.h"
 #include "update/checker.h"
 #include "update/download.h"
 
 namespace zarvo::update {
 namespace {
 
-using testing::check_at;
 using testing::TestServer;
 using testing::tls_files;
 using testing::Transport;
@@ -27,27 +29,13 @@ std::string error_of(const std::expected<T, UpdateError>& r) {
   return r.has_value() ? "(no error)" : r.error().message();
 }
 
-// Streams `{"version":"2.0.0","notes":"aaaa…` for as long as the client reads.
-void serve_endless_manifest(httplib::Server& server, std::atomic<std::size_t>& sent) {
-  server.Get("/endless", [&sent](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/json",
-                                     [&sent](std::size_t offset, httplib::DataSink& sink) {
-                                       static const std::string kBlock(64 * 1024, 'a');
-                                       if (offset == 0) {
-                                         const std::string head = R"({"version":"2.0.0","notes":")";
-                                         sent += head.size();
-                                         return sink.write(head.data(), head.size());
-                                       }
-                                       sent += kBlock.size();
-                                       return sink.write(kBlock.data(), kBlock.size());
-                                     });
-  });
-}
-
 TEST(HostileServer, EndlessManifestEndsInTheBodyErrorAtItsLimit) {
   TestServer server;
   std::atomic<std::size_t> sent = 0;
-  serve_endless_manifest(server.routes(), sent);
+  // `{"version":"2.0.0","notes":"aaaa…` for as long as the client reads.
+  server.routes().Get("/endless", [&sent](const httplib::Request&, httplib::Response& res) {
+    testing::respond_endless(res, R"({"version":"2.0.0","notes":")", "application/json", &sent);
+  });
   server.start();
   const std::string url = server.url("/endless");
   EXPECT_EQ(error_of(check_at(url)), "error decoding response body for url (" + url +

@@ -10,10 +10,12 @@
 #include <chrono>
 #include <thread>
 
-#include "../update/test_server.h"
-#include "../update_package/support.h"
 #include "check_at.h"
-#include "fault_relay.h"
+#include "support/faults.h"
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/tls.h"
+#include "support/tools.h"
 #include "update/checker.h"
 #include "update/download.h"
 
@@ -21,11 +23,11 @@ namespace zarvo::update {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::check_at;
 using testing::FaultRelay;
 using testing::SilentListener;
 using testing::TestServer;
 using testing::tls_files;
+using testing::Transport;
 
 constexpr std::size_t kManifestSize = 256 * 1024;
 constexpr std::size_t kPackageSize = 1024 * 1024;
@@ -84,42 +86,21 @@ class NetworkFaults : public ::testing::Test {
     });
     r.Get("/manifest/short", [](const httplib::Request&, httplib::Response& res) {
       // Content-Length promises the whole manifest; the connection ends after half of it.
-      res.set_content_provider(
-          kManifestSize, "application/json",
-          [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (offset > 0) {
-              return false;
-            }
-            const std::string half =
-                manifest_with_notes(kManifestSize).substr(0, kManifestSize / 2);
-            sink.write(half.data(), half.size());
-            return true;
-          });
+      testing::respond_with_length(res,
+                                   manifest_with_notes(kManifestSize).substr(0, kManifestSize / 2),
+                                   kManifestSize, "application/json");
     });
     r.Get("/package", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(s_->package, "application/octet-stream");
     });
     r.Get("/package/huge-length", [](const httplib::Request&, httplib::Response& res) {
       // Announces about 4.6 EB, sends the package and ends the connection.
-      res.set_content_provider(std::size_t{1} << 62, "application/octet-stream",
-                               [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset > 0) {
-                                   return false;
-                                 }
-                                 sink.write(s_->package.data(), s_->package.size());
-                                 return true;
-                               });
+      testing::respond_with_length(res, s_->package, std::uint64_t{1} << 62,
+                                   "application/octet-stream");
     });
     r.Get("/package/small-length", [](const httplib::Request&, httplib::Response& res) {
       // Announces half the package and sends all of it: the reader stops at the announced end.
-      res.set_content_provider(kPackageSize / 2, "application/octet-stream",
-                               [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset > 0) {
-                                   return false;
-                                 }
-                                 sink.write(s_->package.data(), s_->package.size());
-                                 return true;
-                               });
+      testing::respond_with_length(res, s_->package, kPackageSize / 2, "application/octet-stream");
     });
     s.server.start();
   }
@@ -210,53 +191,16 @@ TEST_F(NetworkFaults, PackageWhoseLengthLiesNeverPassesVerification) {
 
 TEST(TlsFaults, ExpiredCertificateIsTheSendError) {
   // A leaf for 127.0.0.1 from the trusted test CA, valid for one day in 2020 only.
-  const auto& tls = tls_files();
-  const std::filesystem::path dir = tls.dir / "expired";
-  std::filesystem::create_directories(dir);
-  testing::write_file(dir / "index.txt", "");
-  testing::write_file(dir / "serial", "1000\n");
-  testing::write_file(dir / "ca.cnf",
-                      "[ca]\ndefault_ca=test\n[test]\ndatabase=" + (dir / "index.txt").string() +
-                          "\nnew_certs_dir=" + dir.string() +
-                          "\nserial=" + (dir / "serial").string() +
-                          "\ndefault_md=sha256\npolicy=any\nunique_subject=no\n"
-                          "[any]\ncommonName=supplied\n");
-  testing::write_file(dir / "leaf.ext",
-                      "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n"
-                      "subjectAltName=IP:127.0.0.1\n");
-  const auto p = [&](const char* name) { return (dir / name).string(); };
-  testing::run_tool({OPENSSL_TOOL, "req", "-newkey", "ec", "-pkeyopt",
-                     "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
-                     p("leaf.key"), "-out", p("leaf.csr")});
-  testing::run_tool({OPENSSL_TOOL, "ca",
-                     "-batch",     "-notext",
-                     "-config",    p("ca.cnf"),
-                     "-cert",      (tls.dir / "ca.pem").string(),
-                     "-keyfile",   (tls.dir / "ca.key").string(),
-                     "-in",        p("leaf.csr"),
-                     "-out",       p("leaf.pem"),
-                     "-startdate", "20200101000000Z",
-                     "-enddate",   "20200102000000Z",
-                     "-extfile",   p("leaf.ext")});
-
-  httplib::SSLServer server(p("leaf.pem").c_str(), p("leaf.key").c_str());
-  ASSERT_TRUE(server.is_valid());
-  server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+  TestServer server(Transport::kExpired);
+  server.routes().Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(manifest_with_notes(0), "application/json");
   });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread thread([&] { server.listen_after_bind(); });
-  while (!server.is_running()) {
-    std::this_thread::sleep_for(1ms);
-  }
+  server.start();
 
-  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+  const std::string url = server.url("/");
   EXPECT_EQ(error_of(check_at(url)), "error sending request for url (" + url + ")");
   const auto package = download(update_at(url, "c2ln", "unused"), nullptr, nullptr);
   EXPECT_EQ(error_of(package), "error sending request for url (" + url + ")");
-
-  server.stop();
-  thread.join();
 }
 
 // A server that takes the connection and never answers: there is no time limit, so the operation

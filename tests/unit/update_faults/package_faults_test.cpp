@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../update_package/support.h"
+#include "support/files.h"
+#include "support/tools.h"
 #include "update/prepare.h"
 #include "update/private_files.h"
 

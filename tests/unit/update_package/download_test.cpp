@@ -3,78 +3,41 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <chrono>
 #include <memory>
 #include <mutex>
-#include <thread>
 
-#include "support.h"
+#include "support/faults.h"
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/tls.h"
+#include "support/tools.h"
 
 namespace zarvo::update {
 namespace {
 
-using namespace zarvo::update::testing;
+using namespace zarvo::testing;
 
 // Larger than the stretch of the buffer that is made ready ahead of the body, and not a whole
 // number of pages, so the body crosses several stretches and ends inside a page.
 constexpr std::size_t kPackageSize = 9 * 1024 * 1024 + 17;
 
-// An HTTPS server on 127.0.0.1 with a certificate made for this run, serving a signed package.
+// An HTTPS server on 127.0.0.1 with a certificate of this run's test CA, serving a signed package.
 class Download : public ::testing::Test {
  protected:
   struct Fixture {
     TempDir dir;
-    std::string ca_pem;
     std::string package;
     std::string signature;
     std::string legacy_signature;
     std::string public_key;
-    std::unique_ptr<httplib::SSLServer> server;
-    std::thread thread;
-    int port = 0;
     std::mutex mutex;
     std::string last_accept;
+    TestServer server;  // last: it stops before what its routes use goes
   };
-
-  static void make_certificate(const std::filesystem::path& dir) {
-    const auto p = [&](const char* name) { return (dir / name).string(); };
-    write_file(dir / "server.ext",
-               "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\n"
-               "extendedKeyUsage=serverAuth\n");
-    run_tool({"openssl",
-              "req",
-              "-x509",
-              "-newkey",
-              "ec",
-              "-pkeyopt",
-              "ec_paramgen_curve:prime256v1",
-              "-nodes",
-              "-days",
-              "2",
-              "-subj",
-              "/CN=Test CA",
-              "-keyout",
-              p("ca.key"),
-              "-out",
-              p("ca.pem"),
-              "-addext",
-              "basicConstraints=critical,CA:TRUE",
-              "-addext",
-              "keyUsage=critical,keyCertSign"});
-    run_tool({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-              "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", p("server.key"), "-out",
-              p("server.csr")});
-    run_tool({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey",
-              p("ca.key"), "-CAcreateserial", "-days", "2", "-extfile", p("server.ext"), "-out",
-              p("server.pem")});
-  }
 
   static void SetUpTestSuite() {
     fixture_ = std::make_unique<Fixture>();
     auto& f = *fixture_;
-    make_certificate(f.dir.path());
-    f.ca_pem = read_file(f.dir.path() / "ca.pem");
-
     f.package = "MZ";
     for (std::size_t i = 2; i < kPackageSize; ++i) {
       f.package += static_cast<char>('a' + i * 7 % 26);
@@ -86,9 +49,7 @@ class Download : public ::testing::Test {
     f.legacy_signature = base64_of(sign_file(key, file, SignatureForm::kLegacy));
     f.public_key = key.public_key;
 
-    f.server = std::make_unique<httplib::SSLServer>((f.dir.path() / "server.pem").c_str(),
-                                                    (f.dir.path() / "server.key").c_str());
-    auto& server = *f.server;
+    auto& server = f.server.routes();
     server.Get("/package", [&f](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(f.mutex);
       f.last_accept = request.get_header_value("Accept");
@@ -105,43 +66,25 @@ class Download : public ::testing::Test {
                [](const httplib::Request&, httplib::Response& response) { response.status = 477; });
     server.Get("/broken", [&f](const httplib::Request&, httplib::Response& response) {
       // Content-Length promises the whole package; the connection ends after half of it.
-      response.set_content_provider(
-          kPackageSize, "application/octet-stream",
-          [&f](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            const std::size_t half = kPackageSize / 2;
-            if (offset >= half) {
-              return false;
-            }
-            sink.write(f.package.data() + offset, std::min(length, half - offset));
-            return true;
-          });
+      respond_with_length(response, f.package.substr(0, kPackageSize / 2), kPackageSize,
+                          "application/octet-stream");
     });
-    f.port = server.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(f.port, 0);
-    f.thread = std::thread([&server] { server.listen_after_bind(); });
-    while (!server.is_running()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    f.server.start();
   }
 
-  static void TearDownTestSuite() {
-    fixture_->server->stop();
-    fixture_->thread.join();
-    fixture_.reset();
-  }
+  static void TearDownTestSuite() { fixture_.reset(); }
 
   static PendingUpdate update_for(std::string_view path) {
     const auto& f = *fixture_;
     PendingUpdate update;
     update.version = "1.15.0";
     update.product_name = "ZARVO TV";
-    auto url =
-        config::Url::parse("https://127.0.0.1:" + std::to_string(f.port) + std::string(path));
+    auto url = config::Url::parse(f.server.url(path));
     EXPECT_TRUE(url);
     update.download_url = *url;
     update.signature = f.signature;
     update.pubkey = f.public_key;
-    update.http_options.extra_ca_pem = f.ca_pem;
+    update.http_options.extra_ca_pem = tls_files().ca_pem;
     return update;
   }
 

@@ -8,7 +8,8 @@
 #include <regex>
 #include <thread>
 
-#include "support.h"
+#include "support/files.h"
+#include "support/tools.h"
 #include "update/launch.h"
 #include "update/minisign.h"
 
@@ -16,7 +17,7 @@ namespace zarvo::update {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace zarvo::update::testing;
+using namespace zarvo::testing;
 
 // Points the temporary folder at a folder of the test's own, and has no Windows system root.
 class Install : public ::testing::Test {

@@ -7,12 +7,13 @@
 #include <memory>
 #include <optional>
 
-#include "support.h"
+#include "support/files.h"
+#include "support/tools.h"
 
 namespace zarvo::update {
 namespace {
 
-using namespace zarvo::update::testing;
+using namespace zarvo::testing;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "support/files.h"
 
 namespace zarvo::update {
 namespace {

@@ -6,13 +6,14 @@
 
 #include <regex>
 
-#include "support.h"
+#include "support/files.h"
+#include "support/tools.h"
 
 namespace zarvo::update {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace zarvo::update::testing;
+using namespace zarvo::testing;
 using std::string_view_literals::operator""sv;
 
 struct ZipEntry {

@@ -21,6 +21,7 @@
 #include "shell/builder.h"
 #include "shell/local_content.h"
 #include "shell/window_plan.h"
+#include "support/https_server.h"
 
 namespace zarvo::access::testing {
 namespace {
@@ -32,28 +33,6 @@ gboolean on_timeout(gpointer flag) {
 
 constexpr const char* kBlankPage =
     "<!doctype html><meta charset=\"utf-8\"><title>test</title><body></body>";
-
-// The HTTPS server for remote pages, started once.
-class RemoteServer {
- public:
-  RemoteServer() : server_(ZARVO_DEMO_TLS_DIR "/server.pem", ZARVO_DEMO_TLS_DIR "/server.key") {
-    server_.Get(".*", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kBlankPage, "text/html; charset=utf-8");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~RemoteServer() {
-    server_.stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
-
- private:
-  httplib::SSLServer server_;
-  int port_ = 0;
-  std::thread thread_;
-};
 
 }  // namespace
 
@@ -78,8 +57,17 @@ void run_for(int ms) {
 }
 
 std::string remote_origin() {
-  static RemoteServer server;
-  return "https://127.0.0.1:" + std::to_string(server.port());
+  // The HTTPS server for remote pages, started once.
+  static zarvo::testing::TestServer server(zarvo::testing::Transport::kDemoCertificate);
+  static const bool started = [] {
+    server.routes().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(kBlankPage, "text/html; charset=utf-8");
+    });
+    server.start();
+    return true;
+  }();
+  static_cast<void>(started);
+  return server.origin();
 }
 
 PageHost::PageHost(std::string page_key, const std::string& prelude) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "harness.h"
+#include "support/desktop.h"
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/tools.h"
 
 namespace zarvo::testing {
 namespace {
 
-constexpr std::string_view kTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
 constexpr const char* kPageColour = "203040";
 
 // The start page: paints #203040, reports what it sees, and optionally closes itself.
@@ -62,7 +64,7 @@ std::string silent_wav() {
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    service_.server().Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+    service_.routes().Get("/", [this](const httplib::Request& req, httplib::Response& res) {
       if (page_delay_ > 0ms)
         std::this_thread::sleep_for(page_delay_);
       if (!req.has_header("Cookie")) {
@@ -71,33 +73,21 @@ class ClientTest : public ::testing::Test {
       }
       res.set_content(start_page(close_itself_), "text/html");
     });
-    service_.server().Get("/clip.wav", [](const httplib::Request&, httplib::Response& res) {
+    service_.routes().Get("/clip.wav", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(silent_wav(), "audio/wav");
     });
-    service_.server().Get("/report", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("", "text/plain");
-    });
+    service_.take_reports();
     service_.start();
   }
 
   std::optional<std::string> reported(const std::string& key, std::chrono::milliseconds wait) {
-    std::optional<std::string> value;
-    eventually(
-        [&] {
-          for (const auto& r : service_.requests_to("/report")) {
-            if (r.query.starts_with(key + "="))
-              value = r.query.substr(key.size() + 1);
-          }
-          return value.has_value();
-        },
-        wait);
-    return value;
+    return service_.reported(key, wait);
   }
 
   ClientProcess start_client() { return ClientProcess(MIRV_E2E, home_.path()); }
 
-  TestService service_{E2E_PORT};
-  TempHome home_;
+  TestServer service_{Transport::kDemoCertificate, E2E_PORT};
+  TempDir home_{"zarvo-home"};
   std::chrono::milliseconds page_delay_{0};
   bool close_itself_ = false;
 };
@@ -105,9 +95,9 @@ class ClientTest : public ::testing::Test {
 TEST_F(ClientTest, WindowIsCentredTitledAndDarkBeforeThePagePaints) {
   page_delay_ = 4000ms;
   auto client = start_client();
-  auto window = wait_for_window(kTitle, 10s);
+  auto window = wait_for_window(kMainTitle, 10s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
-  EXPECT_EQ(run("xdotool getwindowname " + *window), kTitle);
+  EXPECT_EQ(run("xdotool getwindowname " + *window), kMainTitle);
 
   const Geometry g = window_geometry(*window);
   EXPECT_EQ(g.width, 1280);
@@ -128,7 +118,7 @@ TEST_F(ClientTest, WindowIsCentredTitledAndDarkBeforeThePagePaints) {
   EXPECT_TRUE(eventually(
       [&] { return screen_pixel(g.x + g.width / 2, g.y + g.height / 2) == kPageColour; }, 5s))
       << screen_pixel(g.x + g.width / 2, g.y + g.height / 2);
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
@@ -136,17 +126,17 @@ TEST_F(ClientTest, WindowIsCentredTitledAndDarkBeforeThePagePaints) {
 // the dock shows the running window apart from the entry and its icon.
 TEST_F(ClientTest, WindowClassIsTheIdentifierThatNamesTheDesktopEntry) {
   auto client = start_client();
-  auto window = wait_for_window(kTitle, 10s);
+  auto window = wait_for_window(kMainTitle, 10s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
   EXPECT_EQ(run("xprop -id " + *window + " WM_CLASS"),
             std::string("WM_CLASS(STRING) = \"") + IDENTIFIER + "\", \"" + IDENTIFIER + "\"");
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
 TEST_F(ClientTest, InnerSizeStopsAtTheMinimumButHasNoMaximum) {
   auto client = start_client();
-  auto window = wait_for_window(kTitle, 10s);
+  auto window = wait_for_window(kMainTitle, 10s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
   run("xdotool windowsize " + *window + " 100 100");
   EXPECT_TRUE(eventually(
@@ -163,7 +153,7 @@ TEST_F(ClientTest, InnerSizeStopsAtTheMinimumButHasNoMaximum) {
         return g.width == 1500 && g.height == 950;
       },
       5s));
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
@@ -172,7 +162,7 @@ TEST_F(ClientTest, PageSeesDarkSchemeAndMediaPlaysWithoutAGesture) {
   EXPECT_EQ(reported("scheme", 15s), "dark");
   EXPECT_EQ(reported("play", 15s), "resolved");
   EXPECT_EQ(reported("media", 15s), "playing");
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
@@ -186,7 +176,7 @@ TEST_F(ClientTest, ProfileFolderIsCreatedAndTheLoginSurvivesARestart) {
     ASSERT_EQ(::stat(data.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700);
-    close_window(kTitle);
+    close_window(kMainTitle);
     ASSERT_EQ(first.wait_exit(10s), 0);
   }
   const auto before = service_.requests_at("/").size();
@@ -197,29 +187,29 @@ TEST_F(ClientTest, ProfileFolderIsCreatedAndTheLoginSurvivesARestart) {
   auto cookie = again.headers.find("Cookie");
   ASSERT_NE(cookie, again.headers.end());
   EXPECT_EQ(cookie->second, "zarvo_login=session-42");
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(second.wait_exit(10s), 0);
 }
 
 TEST_F(ClientTest, WindowCloseFromThePageLeavesTheDarkWindow) {
   close_itself_ = true;
   auto client = start_client();
-  auto window = wait_for_window(kTitle, 10s);
+  auto window = wait_for_window(kMainTitle, 10s);
   ASSERT_TRUE(window.has_value());
   ASSERT_TRUE(reported("closing", 15s).has_value());
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(client.running());
   const Geometry g = window_geometry(*window);
   EXPECT_EQ(screen_pixel(g.x + g.width / 2, g.y + g.height / 2), "0a0a0f");
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
 TEST_F(ClientTest, ClosingBeforeTheUpdateCheckEndsWithZeroAndNoCheck) {
   auto client = start_client();
-  ASSERT_TRUE(wait_for_window(kTitle, 10s).has_value());
+  ASSERT_TRUE(wait_for_window(kMainTitle, 10s).has_value());
   ASSERT_TRUE(eventually([&] { return !service_.requests_at("/").empty(); }, 15s));
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
   EXPECT_TRUE(service_.requests_to("/api/").empty());
 }

@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "harness.h"
-#include "live_playlist.h"
+#include "support/desktop.h"
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/live_channel.h"
+#include "support/tools.h"
 
 namespace zarvo::testing {
 namespace {
@@ -18,19 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr std::string_view kTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // The suite's media: made once, removed at the end.
 class Media {
  public:
-  static const fs::path& dir() { return instance().dir_; }
+  static const fs::path& dir() { return instance().dir_.path(); }
   static const std::vector<demo::LoopSegment>& loop(std::string_view channel) {
     return channel == "live" ? instance().live_ : instance().radio_;
   }
@@ -38,31 +30,26 @@ class Media {
 
  private:
   Media() {
-    std::string pattern = (fs::temp_directory_path() / "zarvo-media-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
+    const fs::path& dir = dir_.path();
     // A short loop: the minute at the live edge goes through several passes of it.
     const std::string command =
-        "LOOP_SECONDS=12 PODCAST_SECONDS=120 " MAKE_MEDIA " '" + dir_.string() + "' 2>&1";
+        "LOOP_SECONDS=12 PODCAST_SECONDS=120 " MAKE_MEDIA " '" + dir.string() + "' 2>&1";
     const std::string out = run(command);
-    auto live = demo::read_loop(read_file(dir_ / "live/vod.m3u8"));
-    auto radio = demo::read_loop(read_file(dir_ / "radio/vod.m3u8"));
-    if (!live || !radio || !fs::exists(dir_ / "podcast.mp3")) {
+    auto live = demo::read_loop(read_file(dir / "live/vod.m3u8"));
+    auto radio = demo::read_loop(read_file(dir / "radio/vod.m3u8"));
+    if (!live || !radio || !fs::exists(dir / "podcast.mp3")) {
       error_ = "ffmpeg did not make the media: " + out;
       return;
     }
     live_ = *live;
     radio_ = *radio;
   }
-  ~Media() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   static Media& instance() {
     static Media media;
     return media;
   }
 
-  fs::path dir_;
+  TempDir dir_{"zarvo-media"};
   std::vector<demo::LoopSegment> live_, radio_;
   std::string error_;
 };
@@ -74,13 +61,6 @@ void capture(const Geometry& area, const fs::path& png) {
       " +repage '" + png.string() + "' 2>/dev/null");
 }
 
-// How many pixels of two images differ by more than a little (compression noise).
-long differing_pixels(const fs::path& a, const fs::path& b) {
-  const std::string out =
-      run("compare -metric AE -fuzz 8% '" + a.string() + "' '" + b.string() + "' null: 2>&1");
-  return std::atol(out.c_str());
-}
-
 // Mean brightness, 0 (black) to 1 (white).
 double mean_brightness(const fs::path& png) {
   return std::atof(run("convert '" + png.string() + "' -format '%[fx:mean]' info:").c_str());
@@ -90,24 +70,16 @@ class PlaybackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(Media::made_error(), "");
-    auto& server = service_.server();
+    auto& server = service_.routes();
     // A loaded machine can leave the client's reading of a segment or of the player script
     // stalled for seconds; the server's default of 5 s would cut it off mid-way.
     server.set_read_timeout(60, 0);
     server.set_write_timeout(60, 0);
     server.set_file_extension_and_mimetype_mapping("mp3", "audio/mpeg");
-    // Each pass through a channel's loop, with its clock moved on past the passes before it.
-    server.Get(R"(/(live|radio)/pass-(\d+)/([^/]+\.ts))", [](const httplib::Request& req,
-                                                             httplib::Response& res) {
-      const std::string channel = req.matches[1].str();
-      auto segment = demo::pass_segment(Media::dir() / channel, Media::loop(channel),
-                                        std::stol(req.matches[2].str()), req.matches[3].str());
-      if (!segment) {
-        res.status = 404;
-        return;
-      }
-      res.set_content(std::move(*segment), "video/mp2t");
-    });
+    // The channels have been on the air for a while: the window is full from the first request.
+    for (const char* channel : {"live", "radio"}) {
+      serve_live_channel(server, channel, Media::dir() / channel, Media::loop(channel), on_air_);
+    }
     // The episode comes at ten times its bit rate, as over a real network: a seek ahead of
     // what has arrived needs a range request.
     server.Get("/podcast.mp3", [this](const httplib::Request& req, httplib::Response& res) {
@@ -128,14 +100,6 @@ class PlaybackTest : public ::testing::Test {
     server.Get("/hls.min.js", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(read_file(HLS_JS), "application/javascript");
     });
-    // The channels have been on the air for a while: the window is full from the first request.
-    server.Get(R"(/(live|radio)/live\.m3u8)", [this](const httplib::Request& req,
-                                                     httplib::Response& res) {
-      const double elapsed = std::chrono::duration<double>(Clock::now() - on_air_).count() + 12.5;
-      res.set_header("Cache-Control", "no-store");
-      res.set_content(demo::live_playlist(Media::loop(req.matches[1].str()), elapsed),
-                      "application/vnd.apple.mpegurl");
-    });
     server.Post("/state", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       state_ = json::parse(req.body, nullptr, false);
@@ -147,7 +111,7 @@ class PlaybackTest : public ::testing::Test {
   // Starts the client on the player page for `what` (live, radio, podcast).
   ClientProcess start(std::string_view what) {
     // The client opens its compiled-in start page "/"; a redirect names what to play.
-    service_.server().Get(
+    service_.routes().Get(
         "/", [what = std::string(what)](const httplib::Request& req, httplib::Response& res) {
           if (!req.has_param("play")) {
             res.set_redirect("/?play=" + what);
@@ -205,8 +169,8 @@ class PlaybackTest : public ::testing::Test {
   }
 
   Clock::time_point on_air_ = Clock::now();
-  TestService service_{MEDIA_PORT};
-  TempHome home_;
+  TestServer service_{Transport::kDemoCertificate, MEDIA_PORT};
+  TempDir home_{"zarvo-home"};
   std::mutex mutex_;
   json state_;
   std::vector<std::string> podcast_ranges_;
@@ -214,7 +178,7 @@ class PlaybackTest : public ::testing::Test {
 
 TEST_F(PlaybackTest, LiveChannelStartsUnmutedWithoutAGestureAndThePictureMoves) {
   auto client = start("live");
-  auto window = wait_for_window(kTitle, 15s);
+  auto window = wait_for_window(kMainTitle, 15s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
   auto first = wait_playing();
   ASSERT_TRUE(first.has_value()) << state().dump() << "\n" << seen() << client.stderr_text();
@@ -250,7 +214,7 @@ TEST_F(PlaybackTest, LiveChannelStartsUnmutedWithoutAGestureAndThePictureMoves) 
   EXPECT_GT(mean_brightness(b), 0.2);
   EXPECT_GT(differing, area.width * area.height / 200);
 
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
@@ -281,7 +245,7 @@ TEST_F(PlaybackTest, LiveChannelStaysAtTheLiveEdgeForAMinuteWhileThePlaylistSlid
   EXPECT_LT(worst_behind, 12.0);
   // The playlist moved on by about one segment every two seconds, across the loop's restarts.
   EXPECT_GE(s1["fragments"].back().get<long>() - first_fragment, 25) << s1.dump();
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
@@ -296,7 +260,7 @@ TEST_F(PlaybackTest, RadioStreamPlays) {
   EXPECT_TRUE(s1["fatal"].empty()) << s1.dump();
   EXPECT_FALSE(s1["paused"].get<bool>());
   EXPECT_FALSE(service_.requests_to("/radio/pass-").empty());
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
@@ -325,13 +289,13 @@ TEST_F(PlaybackTest, PodcastSeeksToTheMiddleAndPlaysFromThere) {
     }
   }
   EXPECT_GE(ranged, 1) << seen_ranges;
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
 TEST_F(PlaybackTest, FullscreenButtonFillsTheScreenAndEscapeBringsTheWindowBack) {
   auto client = start("live");
-  auto window = wait_for_window(kTitle, 15s);
+  auto window = wait_for_window(kMainTitle, 15s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
   auto first = wait_playing();
   ASSERT_TRUE(first.has_value()) << state().dump() << "\n" << seen() << client.stderr_text();
@@ -376,7 +340,7 @@ TEST_F(PlaybackTest, FullscreenButtonFillsTheScreenAndEscapeBringsTheWindowBack)
   EXPECT_FALSE(after["paused"].get<bool>());
   EXPECT_GE(after["t"].get<double>() - (*back)["t"].get<double>(), 2.0) << after.dump();
   EXPECT_TRUE(after["fatal"].empty()) << after.dump();
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 

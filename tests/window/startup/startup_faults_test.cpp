@@ -8,12 +8,14 @@
 
 #include <fstream>
 
-#include "harness.h"
+#include "support/desktop.h"
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/tools.h"
 
 namespace zarvo::testing {
 namespace {
 
-constexpr std::string_view kTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
 constexpr std::string_view kIdentifier = "tv.zarvo.mirv";
 
 class StartupFaults : public ::testing::Test {
@@ -29,7 +31,7 @@ class StartupFaults : public ::testing::Test {
     return ClientProcess(MIRV_STARTUP, home_.path(), env);
   }
 
-  TempHome home_;
+  TempDir home_{"zarvo-home"};
 };
 
 TEST_F(StartupFaults, UnusableFoldersOrNoDisplayEndWithTheFatalReport) {
@@ -60,7 +62,7 @@ TEST_F(StartupFaults, UnusableFoldersOrNoDisplayEndWithTheFatalReport) {
     const std::string err = client.stderr_text();
     EXPECT_NE(err.find("thread 'main' failed at "), std::string::npos) << err;
     EXPECT_NE(err.find(c.report), std::string::npos) << err;
-    EXPECT_FALSE(wait_for_window(kTitle, 0ms).has_value());
+    EXPECT_FALSE(wait_for_window(kMainTitle, 0ms).has_value());
   }
 }
 
@@ -71,13 +73,13 @@ TEST_F(StartupFaults, NonsenseXdgFoldersFallBackToTheHomeFolder) {
                        {"XDG_CONFIG_HOME", "/nonexistent/zarvo-config"},
                        {"XDG_RUNTIME_DIR", "also/relative"},
                        {"XDG_DATA_DIRS", ":::"}});
-  ASSERT_TRUE(wait_for_window(kTitle, 20s).has_value()) << client.stderr_text();
+  ASSERT_TRUE(wait_for_window(kMainTitle, 20s).has_value()) << client.stderr_text();
   struct stat st {};
   ASSERT_EQ(::stat((home_.path() / ".local/share" / kIdentifier).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700);
   ASSERT_EQ(::stat((home_.path() / ".cache" / kIdentifier).c_str(), &st), 0);
   EXPECT_FALSE(std::filesystem::exists(home_.path() / "relative"));
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(15s), 0) << client.stderr_text();
 }
 

@@ -2,51 +2,24 @@
 // Each case waits for the check eight seconds after start.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
-#include "harness.h"
+#include "support/desktop.h"
+#include "support/faults.h"
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/tools.h"
 
 namespace zarvo::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kMainTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
-constexpr std::string_view kPromptTitle = "ZARVO TV 업데이트";
-constexpr std::string_view kFailurePrefix = "[ZARVO TV] 업데이트를 확인하지 못했습니다: ";
 // The build's own version, and the next one, which the test service offers.
 constexpr std::string_view kUpdatePath = "/api/app/update/linux/x86_64/" CURRENT_VERSION;
 constexpr std::string_view kPackagePath = "/update/ZARVO-TV-" NEWER_VERSION "-setup.exe";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_file(const fs::path& path, std::string_view content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
-// Lines of the client's standard error that are the program's own: update failures and fatal
-// reports. The web engine may print warnings of its own, which are not counted.
-std::vector<std::string> own_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("[ZARVO TV]") || line.starts_with("thread '")) {
-      lines.push_back(line);
-    }
-  }
-  return lines;
-}
 
 class UpdateFlowTest : public ::testing::Test {
  protected:
@@ -77,30 +50,23 @@ class UpdateFlowTest : public ::testing::Test {
     write_file(file, package_);
     const std::string url =
         "https://127.0.0.1:" + std::to_string(UPDATE_PORT) + std::string(kPackagePath);
-    const std::string version = offer == Offer::kNewer ? "v" NEWER_VERSION : CURRENT_VERSION;
-    const int rc =
-        std::system((std::string(RELEASE_TOOL) + " -k '" SIGNING_KEY "' -v " + version + " -u '" +
-                     url + "' -p linux-x86_64 -o '" + (home_.path() / "manifest.json").string() +
-                     "' '" + file.string() + "' >/dev/null")
-                        .c_str());
-    ASSERT_EQ(rc, 0) << "the release tool failed";
-    manifest_ = read_file(home_.path() / "manifest.json");
+    manifest_ =
+        release_manifest({.tool = RELEASE_TOOL,
+                          .signing_key = SIGNING_KEY,
+                          .version = offer == Offer::kNewer ? "v" NEWER_VERSION : CURRENT_VERSION,
+                          .url = url,
+                          .platforms = {"linux-x86_64"}},
+                         file);
     if (tamper) {
       package_[package_.size() - 2] ^= 0x01;  // one byte of the served package differs
     }
 
-    service_.emplace(UPDATE_PORT);
-    service_->server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+    service_.emplace(Transport::kDemoCertificate, UPDATE_PORT);
+    service_->routes().Get("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<!doctype html><body style='background:#203040'>", "text/html");
     });
-    service_->server().Get(std::string(kUpdatePath),
-                           [this](const httplib::Request&, httplib::Response& res) {
-                             res.set_content(manifest_, "application/json");
-                           });
-    service_->server().Get(std::string(kPackagePath),
-                           [this](const httplib::Request&, httplib::Response& res) {
-                             res.set_content(package_, "application/octet-stream");
-                           });
+    offer_update(*service_, std::string(kUpdatePath), manifest_, std::string(kPackagePath),
+                 package_);
     service_->start();
   }
 
@@ -117,20 +83,13 @@ class UpdateFlowTest : public ::testing::Test {
 
   // Waits for the program's own first line on standard error.
   static std::vector<std::string> wait_for_own_line(ClientProcess& client) {
-    std::vector<std::string> lines;
-    eventually(
-        [&] {
-          lines = own_lines(client.stderr_text());
-          return !lines.empty();
-        },
-        30s);
-    return lines;
+    return wait_for_own_lines(client, 30s);
   }
 
-  TempHome home_;
+  TempDir home_{"zarvo-home"};
   std::optional<std::string> old_tmpdir_;
   fs::path tmp_;
-  std::optional<TestService> service_;
+  std::optional<TestServer> service_;
   std::string package_;
   std::string manifest_;
   Clock::time_point started_;
@@ -176,19 +135,11 @@ TEST_F(UpdateFlowTest, AnUnreachableHostLeavesOneLineAndTheWindow) {
 
 TEST_F(UpdateFlowTest, AnEndlessManifestLeavesOneLineAndTheWindow) {
   // The endpoint streams `{"version":"2.0.0","notes":"aaaa…` for as long as the client reads.
-  service_.emplace(UPDATE_PORT);
-  service_->server().Get(std::string(kUpdatePath),
-                         [](const httplib::Request&, httplib::Response& res) {
-                           res.set_chunked_content_provider(
-                               "application/json", [](std::size_t offset, httplib::DataSink& sink) {
-                                 static const std::string kBlock(64 * 1024, 'a');
-                                 if (offset == 0) {
-                                   const std::string head = R"({"version":"2.0.0","notes":")";
-                                   return sink.write(head.data(), head.size());
-                                 }
-                                 return sink.write(kBlock.data(), kBlock.size());
-                               });
-                         });
+  service_.emplace(Transport::kDemoCertificate, UPDATE_PORT);
+  service_->routes().Get(
+      std::string(kUpdatePath), [](const httplib::Request&, httplib::Response& res) {
+        respond_endless(res, R"({"version":"2.0.0","notes":")", "application/json");
+      });
   service_->start();
   auto client = start_client();
   ASSERT_TRUE(wait_for_window(kMainTitle, 10s).has_value()) << client.stderr_text();
@@ -236,9 +187,9 @@ TEST_F(UpdateFlowTest, LaterAsksAgainEachStartAndInstallRunsTheInstaller) {
     EXPECT_EQ(downloads(), 1u);
     std::this_thread::sleep_for(1s);  // let it finish drawing
     const std::string shot = std::string(SCREENSHOT_DIR) + "/update-prompt.png";
-    EXPECT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
+    EXPECT_EQ(run_status({"import", "-window", "root", shot}), 0);
 
-    run("xdotool windowactivate --sync " + *prompt + " key --clearmodifiers Escape");
+    press_keys(*prompt, "--clearmodifiers Escape");
     EXPECT_TRUE(eventually([] { return !prompt_shown(); }, 10s));
     std::this_thread::sleep_for(2s);
     EXPECT_TRUE(client.running());
@@ -266,7 +217,7 @@ TEST_F(UpdateFlowTest, LaterAsksAgainEachStartAndInstallRunsTheInstaller) {
   const auto prompt = wait_for_window(kPromptTitle, 40s);
   ASSERT_TRUE(prompt.has_value()) << client.stderr_text();
   EXPECT_EQ(downloads(), 3u);
-  run("xdotool windowactivate --sync " + *prompt + " key --clearmodifiers Return");
+  press_keys(*prompt, "--clearmodifiers Return");
   EXPECT_EQ(client.wait_exit(15s), 0) << client.stderr_text();
   ASSERT_TRUE(eventually([&] { return fs::exists(record()); }, 10s)) << "the installer did not run";
   const std::string recorded = read_file(record());

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "harness.h"
+#include "support/desktop.h"
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/tools.h"
 
 namespace zarvo::testing {
 namespace {
 
-constexpr std::string_view kTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
 constexpr std::uint32_t kBackground = 0x0a0a0f;
 
 // Pages report what happened to them; "n" takes the start page to the second page, which keeps
@@ -34,37 +36,24 @@ addEventListener("keydown", (e) => {
 class BrowserKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    service_.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+    service_.routes().Get("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kStartPage, "text/html");
     });
-    service_.server().Get("/second", [](const httplib::Request&, httplib::Response& res) {
+    service_.routes().Get("/second", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kSecondPage, "text/html");
     });
-    service_.server().Get("/report", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("", "text/plain");
-    });
+    service_.take_reports();
   }
 
-  std::size_t reports(const std::string& query) const {
-    std::size_t n = 0;
-    for (const auto& r : service_.requests_to("/report")) {
-      n += r.query == query ? 1 : 0;
-    }
-    return n;
-  }
+  std::size_t reports(const std::string& query) const { return service_.reports(query); }
   bool reported_more(const std::string& query, std::size_t before) const {
-    return eventually([&] { return reports(query) > before; }, 20s);
-  }
-
-  // Keys go to the focused window, as a viewer's keyboard would send them.
-  void press(const std::string& window, const std::string& keys) {
-    run("xdotool windowactivate --sync " + window + " key " + keys);
+    return service_.reported_more(query, before, 20s);
   }
 
   ClientProcess start_client() { return ClientProcess(MIRV_VIEWER, home_.path()); }
 
-  TestService service_{VIEWER_PORT};
-  TempHome home_;
+  TestServer service_{Transport::kDemoCertificate, VIEWER_PORT};
+  TempDir home_{"zarvo-home"};
 };
 
 // The inner part of the web view, clear of the window manager's frame around it.
@@ -102,7 +91,7 @@ void expect_legible_failure(const Geometry& area) {
 
 TEST_F(BrowserKeysTest, ServiceDownShowsLegibleFailureAndF5LoadsTheStartPage) {
   auto client = start_client();
-  auto window = wait_for_window(kTitle, 15s);
+  auto window = wait_for_window(kMainTitle, 15s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
   const Geometry area = inner_area(*window);
 
@@ -116,16 +105,16 @@ TEST_F(BrowserKeysTest, ServiceDownShowsLegibleFailureAndF5LoadsTheStartPage) {
   std::this_thread::sleep_for(3s);
   EXPECT_TRUE(service_.requests_at("/").empty());
 
-  press(*window, "F5");
+  press_keys(*window, "F5");
   EXPECT_TRUE(reported_more("shown=start", 0)) << "F5 did not bring the start page";
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
 TEST_F(BrowserKeysTest, ReloadKeysReachTheServiceAndTheForcedOnesSkipTheCache) {
   service_.start();
   auto client = start_client();
-  auto window = wait_for_window(kTitle, 15s);
+  auto window = wait_for_window(kMainTitle, 15s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
   ASSERT_TRUE(reported_more("shown=start", 0));
 
@@ -137,29 +126,29 @@ TEST_F(BrowserKeysTest, ReloadKeysReachTheServiceAndTheForcedOnesSkipTheCache) {
                        Case{"ctrl+shift+r", true}}) {
     SCOPED_TRACE(c.keys);
     const std::size_t before = service_.requests_at("/").size();
-    press(*window, c.keys);
+    press_keys(*window, c.keys);
     ASSERT_TRUE(eventually([&] { return service_.requests_at("/").size() > before; }, 20s));
     const SeenRequest again = service_.requests_at("/").at(before);
     const auto cache = again.headers.find("Cache-Control");
     const bool no_cache = cache != again.headers.end() && cache->second == "no-cache";
     EXPECT_EQ(no_cache, c.bypasses_cache);
   }
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
 TEST_F(BrowserKeysTest, HistoryKeysAndButtonsMoveBackAndForthAndPageKeysStayThePages) {
   service_.start();
   auto client = start_client();
-  auto window = wait_for_window(kTitle, 15s);
+  auto window = wait_for_window(kMainTitle, 15s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
   ASSERT_TRUE(reported_more("shown=start", 0));
 
   // The page's own key takes it to the second page, which handles F5 itself.
-  press(*window, "n");
+  press_keys(*window, "n");
   ASSERT_TRUE(reported_more("shown=second", 0));
   const std::size_t second_loads = service_.requests_at("/second").size();
-  press(*window, "F5");
+  press_keys(*window, "F5");
   EXPECT_TRUE(reported_more("own=F5", 0));
   std::this_thread::sleep_for(2s);
   EXPECT_EQ(service_.requests_at("/second").size(), second_loads) << "the page's F5 reloaded";
@@ -179,56 +168,47 @@ TEST_F(BrowserKeysTest, HistoryKeysAndButtonsMoveBackAndForthAndPageKeysStayTheP
     run("xdotool windowactivate --sync " + *window + " " + s.input);
     EXPECT_TRUE(reported_more(s.arrives, before));
   }
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
 TEST_F(BrowserKeysTest, CtrlPOpensThePrintDialog) {
   service_.start();
   auto client = start_client();
-  auto window = wait_for_window(kTitle, 15s);
+  auto window = wait_for_window(kMainTitle, 15s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
   ASSERT_TRUE(reported_more("shown=start", 0));
 
-  press(*window, "ctrl+p");
+  press_keys(*window, "ctrl+p");
   auto dialog = wait_for_window("Print", 20s);
   ASSERT_TRUE(dialog.has_value()) << "no print dialog";
-  run("xdotool windowactivate --sync " + *dialog + " key Escape");
+  press_keys(*dialog, "Escape");
   EXPECT_TRUE(eventually([] { return !wait_for_window("Print", 0ms).has_value(); }, 10s));
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
 // A service whose certificate the client does not trust is a failure like any other: the page
 // is never loaded, not even after F5.
 TEST_F(BrowserKeysTest, UntrustedCertificateShowsTheFailureAndNeverLoads) {
-  const auto cert = home_.path() / "self.pem";
-  const auto key = home_.path() / "self.key";
-  run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
-      key.string() + " -out " + cert.string() + " 2>/dev/null");
-  httplib::SSLServer impostor(cert.c_str(), key.c_str());
-  ASSERT_TRUE(impostor.is_valid());
   std::atomic<int> served{0};
-  impostor.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+  TestServer impostor(Transport::kUntrusted, VIEWER_PORT);
+  impostor.routes().Get("/", [&](const httplib::Request&, httplib::Response& res) {
     ++served;
     res.set_content(kStartPage, "text/html");
   });
-  std::thread listening([&] { impostor.listen("127.0.0.1", VIEWER_PORT); });
-  ASSERT_TRUE(eventually([&] { return impostor.is_running(); }, 5s));
+  impostor.start();
 
   auto client = start_client();
-  auto window = wait_for_window(kTitle, 15s);
+  auto window = wait_for_window(kMainTitle, 15s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
   expect_legible_failure(inner_area(*window));
-  press(*window, "F5");
+  press_keys(*window, "F5");
   std::this_thread::sleep_for(3s);
   expect_legible_failure(inner_area(*window));
   EXPECT_EQ(served.load(), 0);
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
-  impostor.stop();
-  listening.join();
 }
 
 }  // namespace

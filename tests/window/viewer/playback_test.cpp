@@ -4,18 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
-#include "harness.h"
 #include "screen_saver_standin.h"
+#include "support/desktop.h"
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/tools.h"
 
 namespace zarvo::testing {
 namespace {
-
-constexpr std::string_view kTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
 
 // The page's own keys drive its player: k pauses, p plays, n leaves the page.
 std::string player_page(const std::string& element) {
@@ -41,19 +39,12 @@ const std::string kMutedPage =
     player_page(R"(<video id="m" src="/clip.webm" autoplay muted></video>)");
 const std::string kRadioPage = player_page(R"(<audio id="m" src="/radio.ogg" autoplay></audio>)");
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class PlaybackTest : public ::testing::Test {
  protected:
   // A minute of picture and tone (VP8 and Vorbis in WebM) and a minute of tone alone (Vorbis in
   // Ogg): long enough never to end during a test.
   static void SetUpTestSuite() {
-    media_ = new TempHome();
+    media_ = new TempDir("zarvo-media");
     const std::string dir = media_->path().string();
     run("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=15 -f lavfi -i "
         "sine=frequency=440:sample_rate=44100 -t 60 -c:v libvpx -b:v 100k -c:a libvorbis " +
@@ -73,36 +64,25 @@ class PlaybackTest : public ::testing::Test {
     radio_ = read_file(media_->path() / "radio.ogg");
     ASSERT_FALSE(clip_.empty());
     ASSERT_FALSE(radio_.empty());
-    service_.server().Get("/", [this](const httplib::Request&, httplib::Response& res) {
+    service_.routes().Get("/", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(page_, "text/html");
     });
-    service_.server().Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
+    service_.routes().Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<!doctype html><title>elsewhere</title><p>elsewhere", "text/html");
     });
-    service_.server().Get("/clip.webm", [this](const httplib::Request&, httplib::Response& res) {
+    service_.routes().Get("/clip.webm", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(clip_, "video/webm");
     });
-    service_.server().Get("/radio.ogg", [this](const httplib::Request&, httplib::Response& res) {
+    service_.routes().Get("/radio.ogg", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(radio_, "audio/ogg");
     });
-    service_.server().Get("/report", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("", "text/plain");
-    });
+    service_.take_reports();
     service_.start();
   }
 
-  std::size_t reports(const std::string& query) const {
-    std::size_t n = 0;
-    for (const auto& r : service_.requests_to("/report")) {
-      n += r.query == query ? 1 : 0;
-    }
-    return n;
-  }
+  std::size_t reports(const std::string& query) const { return service_.reports(query); }
   bool reported_more(const std::string& query, std::size_t before) const {
-    return eventually([&] { return reports(query) > before; }, 30s);
-  }
-  void press(const std::string& window, const std::string& keys) {
-    run("xdotool windowactivate --sync " + window + " key " + keys);
+    return service_.reported_more(query, before, 30s);
   }
 
   // The client's own requests, in order, as "Inhibit" / "UnInhibit".
@@ -124,20 +104,20 @@ class PlaybackTest : public ::testing::Test {
 
   ClientProcess start_client() { return ClientProcess(MIRV_VIEWER, home_.path()); }
 
-  static TempHome* media_;
+  static TempDir* media_;
   ScreenSaverStandIn screen_saver_;
-  TestService service_{VIEWER_PORT};
-  TempHome home_;
+  TestServer service_{Transport::kDemoCertificate, VIEWER_PORT};
+  TempDir home_{"zarvo-home"};
   std::string page_ = kVideoPage;
   std::string clip_;
   std::string radio_;
 };
 
-TempHome* PlaybackTest::media_ = nullptr;
+TempDir* PlaybackTest::media_ = nullptr;
 
 TEST_F(PlaybackTest, VideoWithSoundKeepsTheScreenAwakeUntilPausedAndAgainUntilClosed) {
   auto client = start_client();
-  auto window = wait_for_window(kTitle, 15s);
+  auto window = wait_for_window(kMainTitle, 15s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
   ASSERT_TRUE(reported_more("state=playing", 0)) << "the video did not play";
 
@@ -146,19 +126,19 @@ TEST_F(PlaybackTest, VideoWithSoundKeepsTheScreenAwakeUntilPausedAndAgainUntilCl
   EXPECT_EQ(calls[0].method, "Inhibit");
   EXPECT_FALSE(calls[0].application.empty());
 
-  press(*window, "k");
+  press_keys(*window, "k");
   ASSERT_TRUE(reported_more("state=paused", 0));
   ASSERT_TRUE(client_calls_reach(client, 2)) << everything();
   calls = client_calls(client);
   EXPECT_EQ(calls[1].method, "UnInhibit");
   EXPECT_EQ(calls[1].cookie, calls[0].cookie);
 
-  press(*window, "p");
+  press_keys(*window, "p");
   ASSERT_TRUE(reported_more("state=playing", 1));
   ASSERT_TRUE(client_calls_reach(client, 3)) << everything();
   EXPECT_EQ(client_calls(client)[2].method, "Inhibit");
 
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
   calls = client_calls(client);
   ASSERT_EQ(calls.size(), 4u) << everything();
@@ -168,18 +148,18 @@ TEST_F(PlaybackTest, VideoWithSoundKeepsTheScreenAwakeUntilPausedAndAgainUntilCl
 
 TEST_F(PlaybackTest, LeavingThePageLetsTheScreenSleep) {
   auto client = start_client();
-  auto window = wait_for_window(kTitle, 15s);
+  auto window = wait_for_window(kMainTitle, 15s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
   ASSERT_TRUE(reported_more("state=playing", 0));
   ASSERT_TRUE(client_calls_reach(client, 1)) << everything();
 
-  press(*window, "n");
+  press_keys(*window, "n");
   ASSERT_TRUE(eventually([&] { return !service_.requests_at("/elsewhere").empty(); }, 20s));
   ASSERT_TRUE(client_calls_reach(client, 2)) << everything();
   const auto calls = client_calls(client);
   EXPECT_EQ(calls[1].method, "UnInhibit");
   EXPECT_EQ(calls[1].cookie, calls[0].cookie);
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
   EXPECT_EQ(client_calls(client).size(), 2u) << everything();
 }
@@ -195,11 +175,11 @@ TEST_F(PlaybackTest, SoundAloneOrPictureAloneNeverKeepsTheScreenAwake) {
     page_ = c.page;
     const std::size_t playing = reports("state=playing");
     auto client = start_client();
-    ASSERT_TRUE(wait_for_window(kTitle, 15s).has_value()) << client.stderr_text();
+    ASSERT_TRUE(wait_for_window(kMainTitle, 15s).has_value()) << client.stderr_text();
     ASSERT_TRUE(reported_more("state=playing", playing));
     // Playback is under way; give a request time to arrive if one were coming.
     std::this_thread::sleep_for(3s);
-    close_window(kTitle);
+    close_window(kMainTitle);
     EXPECT_EQ(client.wait_exit(10s), 0);
     EXPECT_TRUE(client_calls(client).empty()) << everything();
     if (c.page == kRadioPage) {
@@ -281,7 +261,7 @@ class MediaPlayerOnBus {
 
 TEST_F(PlaybackTest, MediaKeysPauseAndResumeThePagesVideo) {
   auto client = start_client();
-  ASSERT_TRUE(wait_for_window(kTitle, 15s).has_value()) << client.stderr_text();
+  ASSERT_TRUE(wait_for_window(kMainTitle, 15s).has_value()) << client.stderr_text();
   ASSERT_TRUE(reported_more("state=playing", 0));
 
   MediaPlayerOnBus bus;
@@ -293,7 +273,7 @@ TEST_F(PlaybackTest, MediaKeysPauseAndResumeThePagesVideo) {
   EXPECT_TRUE(reported_more("state=paused", 0)) << "PlayPause did not pause the video";
   ASSERT_TRUE(bus.play_pause(*player));
   EXPECT_TRUE(reported_more("state=playing", 1)) << "PlayPause did not resume the video";
-  close_window(kTitle);
+  close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 

@@ -6,46 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "harness.h"
+#include "support/desktop.h"
+#include "support/files.h"
+#include "support/https_server.h"
+#include "support/tools.h"
 
 namespace zarvo::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kMainTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
-constexpr std::string_view kPromptTitle = "ZARVO TV 업데이트";
-constexpr std::string_view kFailurePrefix = "[ZARVO TV] 업데이트를 확인하지 못했습니다: ";
 constexpr std::string_view kUpdatePath = "/api/app/update/windows/x86_64/" CURRENT_VERSION;
 constexpr std::string_view kPackagePath = "/update/ZARVO-TV-" NEWER_VERSION "-setup.exe";
 // Where the manifest's plain "windows-x86_64" entry points: an NSIS build takes its own key first.
 constexpr std::string_view kPlainPath = "/update/plain.exe";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// The program's own lines on standard error (Wine and the C runtime may add theirs).
-std::vector<std::string> own_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    if (line.starts_with("[ZARVO TV]") || line.starts_with("thread '")) {
-      lines.push_back(line);
-    }
-  }
-  return lines;
-}
 
 std::string env_text(const char* name) {
   const char* value = std::getenv(name);
@@ -65,8 +41,7 @@ class WineUpdateTest : public ::testing::Test {
     }
     // The client runs through Wine, with the shared prefix.
     launcher_ = home_.path() / "mirv-wine";
-    std::ofstream(launcher_) << "#!/bin/sh\nexec wine '" << (win_bin_ / "mirv-wine.exe").string()
-                             << "'\n";
+    write_file(launcher_, "#!/bin/sh\nexec wine '" + (win_bin_ / "mirv-wine.exe").string() + "'\n");
     fs::permissions(launcher_, fs::perms::owner_all);
   }
 
@@ -90,30 +65,21 @@ class WineUpdateTest : public ::testing::Test {
     package_ = read_file(win_bin_ / "test_installer.exe");
     ASSERT_TRUE(package_.starts_with("MZ"));
     const fs::path file = home_.path() / ("ZARVO-TV-" NEWER_VERSION "-setup.exe");
-    std::ofstream(file, std::ios::binary) << package_;
-    const std::string url = "https://" UPDATE_HOST + std::string(kPackagePath);
-    const fs::path manifest = home_.path() / "manifest.json";
-    const int rc = std::system((std::string(RELEASE_TOOL) +
-                                " -k '" SIGNING_KEY "' -v v" NEWER_VERSION " -u '" + url +
-                                "' -p windows-x86_64-nsis -p windows-x86_64 -o '" +
-                                manifest.string() + "' '" + file.string() + "' >/dev/null")
-                                   .c_str());
-    ASSERT_EQ(rc, 0) << "the release tool failed";
-    auto listed = nlohmann::json::parse(read_file(manifest));
+    write_file(file, package_);
+    auto listed = nlohmann::json::parse(
+        release_manifest({.tool = RELEASE_TOOL,
+                          .signing_key = SIGNING_KEY,
+                          .version = "v" NEWER_VERSION,
+                          .url = "https://" UPDATE_HOST + std::string(kPackagePath),
+                          .platforms = {"windows-x86_64-nsis", "windows-x86_64"}},
+                         file));
     listed["platforms"]["windows-x86_64"]["url"] = "https://" UPDATE_HOST + std::string(kPlainPath);
-    manifest_ = listed.dump();
     if (tamper) {
       package_[package_.size() / 2] ^= 0x01;
     }
-    service_.emplace(UPDATE_PORT);
-    service_->server().Get(std::string(kUpdatePath),
-                           [this](const httplib::Request&, httplib::Response& res) {
-                             res.set_content(manifest_, "application/json");
-                           });
-    service_->server().Get(std::string(kPackagePath),
-                           [this](const httplib::Request&, httplib::Response& res) {
-                             res.set_content(package_, "application/octet-stream");
-                           });
+    service_.emplace(Transport::kDemoCertificate, UPDATE_PORT);
+    offer_update(*service_, std::string(kUpdatePath), listed.dump(), std::string(kPackagePath),
+                 package_);
     service_->start();
   }
 
@@ -124,23 +90,15 @@ class WineUpdateTest : public ::testing::Test {
   }
 
   static std::vector<std::string> wait_for_own_line(ClientProcess& client) {
-    std::vector<std::string> lines;
-    eventually(
-        [&] {
-          lines = own_lines(client.stderr_text());
-          return !lines.empty() || !client.running();
-        },
-        60s);
-    return lines;
+    return wait_for_own_lines(client, 60s);
   }
 
-  TempHome home_;
+  TempDir home_{"zarvo-home"};
   fs::path prefix_;
   fs::path win_bin_;
   fs::path launcher_;
-  std::optional<TestService> service_;
+  std::optional<TestServer> service_;
   std::string package_;
-  std::string manifest_;
   Clock::time_point started_;
 };
 
@@ -177,10 +135,10 @@ TEST_F(WineUpdateTest, ReturnOnThePromptStartsTheInstallerAndEndsWithZero) {
   EXPECT_TRUE(service_->requests_at(kPlainPath).empty());
   std::this_thread::sleep_for(1s);  // let it finish drawing
   const std::string shot = std::string(SCREENSHOT_DIR) + "/wine-update-prompt.png";
-  EXPECT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
+  EXPECT_EQ(run_status({"import", "-window", "root", shot}), 0);
   EXPECT_TRUE(update_folders().empty()) << "nothing is written before the user agrees";
 
-  run("xdotool windowactivate --sync " + *prompt + " key --clearmodifiers Return");
+  press_keys(*prompt, "--clearmodifiers Return");
   EXPECT_EQ(client.wait_exit(30s), 0) << client.stderr_text();
 
   // The installer records the parameter text it was given beside itself.

@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "support/desktop.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,90 +9,17 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "support/tools.h"
 
 extern char** environ;
 
 namespace zarvo::testing {
 
 namespace fs = std::filesystem;
-
-TestService::TestService(int port)
-    : port_(port),
-      server_(std::make_unique<httplib::SSLServer>(ZARVO_TEST_TLS_DIR "/server.pem",
-                                                   ZARVO_TEST_TLS_DIR "/server.key")) {
-  server_->set_logger([this](const httplib::Request& req, const httplib::Response&) {
-    std::lock_guard lock(mutex_);
-    std::string query;
-    for (const auto& [k, v] : req.params) {
-      query += (query.empty() ? "" : "&") + k + "=" + v;
-    }
-    seen_.push_back(SeenRequest{Clock::now(), req.method, req.path, query, req.headers});
-  });
-}
-
-TestService::~TestService() {
-  server_->stop();
-  if (thread_.joinable()) {
-    thread_.join();
-  }
-}
-
-void TestService::start() {
-  thread_ = std::thread([this] { server_->listen("127.0.0.1", port_); });
-  eventually([this] { return server_->is_running(); }, 5s);
-}
-
-std::vector<SeenRequest> TestService::requests() const {
-  std::lock_guard lock(mutex_);
-  return seen_;
-}
-
-std::vector<SeenRequest> TestService::requests_to(std::string_view prefix) const {
-  std::vector<SeenRequest> out;
-  for (auto& r : requests()) {
-    if (std::string_view(r.path).starts_with(prefix)) {
-      out.push_back(r);
-    }
-  }
-  return out;
-}
-
-std::vector<SeenRequest> TestService::requests_at(std::string_view path) const {
-  std::vector<SeenRequest> out;
-  for (auto& r : requests()) {
-    if (r.path == path) {
-      out.push_back(r);
-    }
-  }
-  return out;
-}
-
-std::optional<SeenRequest> TestService::wait_for(std::string_view prefix,
-                                                 std::chrono::milliseconds timeout) const {
-  std::optional<SeenRequest> found;
-  eventually(
-      [&] {
-        auto seen = requests_to(prefix);
-        if (!seen.empty()) {
-          found = seen.front();
-        }
-        return found.has_value();
-      },
-      timeout);
-  return found;
-}
-
-TempHome::TempHome() {
-  std::string pattern = (fs::temp_directory_path() / "zarvo-home-XXXXXX").string();
-  path_ = ::mkdtemp(pattern.data());
-}
-
-TempHome::~TempHome() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 ClientProcess::ClientProcess(const fs::path& executable, const fs::path& home,
                              const EnvChanges& env_changes)
@@ -166,23 +93,6 @@ std::string ClientProcess::stderr_text() const {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return out;
-  }
-  std::array<char, 4096> buf{};
-  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) {
-    out.append(buf.data(), n);
-  }
-  ::pclose(pipe);
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
-    out.pop_back();
-  }
-  return out;
 }
 
 std::optional<std::string> wait_for_window(std::string_view title,
@@ -286,6 +196,12 @@ Pixels screen_area(const Geometry& area) {
   return out;
 }
 
+long differing_pixels(const fs::path& a, const fs::path& b) {
+  const std::string out =
+      run("compare -metric AE -fuzz 8% '" + a.string() + "' '" + b.string() + "' null: 2>&1");
+  return out.empty() ? -1 : std::atol(out.c_str());
+}
+
 double contrast_ratio(std::uint32_t a, std::uint32_t b) {
   const auto luminance = [](std::uint32_t rgb) {
     const auto channel = [](std::uint32_t v) {
@@ -303,17 +219,34 @@ void close_window(std::string_view title) {
   run("wmctrl -c '" + std::string(title) + "'");
 }
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto end = Clock::now() + timeout;
-  for (;;) {
-    if (condition()) {
-      return true;
+void press_keys(const std::string& window, const std::string& keys) {
+  run("xdotool windowactivate --sync " + window + " key " + keys);
+}
+
+std::vector<std::string> own_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
     }
-    if (Clock::now() >= end) {
-      return false;
+    if (line.starts_with("[ZARVO TV]") || line.starts_with("thread '")) {
+      lines.push_back(line);
     }
-    std::this_thread::sleep_for(50ms);
   }
+  return lines;
+}
+
+std::vector<std::string> wait_for_own_lines(ClientProcess& client,
+                                            std::chrono::milliseconds timeout) {
+  std::vector<std::string> lines;
+  eventually(
+      [&] {
+        lines = own_lines(client.stderr_text());
+        return !lines.empty() || !client.running();
+      },
+      timeout);
+  return lines;
 }
 
 }  // namespace zarvo::testing

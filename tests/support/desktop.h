@@ -1,70 +1,26 @@
 #pragma once
 
-// Helpers for tests that run the real client in a real X session (Xvfb with a window manager):
-// an HTTPS service on loopback, the client process, and the X tools that look at its window.
+// Helpers for tests that run the real client in a real X session (Xvfb with a window manager,
+// as run-in-x starts it): the client process, and the X tools that look at and drive its window.
 
-#include <httplib.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
+
+#include "support/wait.h"
 
 namespace zarvo::testing {
 
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
-// One request as the service saw it.
-struct SeenRequest {
-  Clock::time_point at;
-  std::string method;
-  std::string path;
-  std::string query;
-  httplib::Headers headers;
-};
-
-// An HTTPS server on 127.0.0.1 with the build's demo certificate.
-class TestService {
- public:
-  explicit TestService(int port);
-  ~TestService();
-
-  httplib::SSLServer& server() { return *server_; }
-  // Starts listening; routes must be registered before.
-  void start();
-
-  std::vector<SeenRequest> requests() const;
-  std::vector<SeenRequest> requests_to(std::string_view path_prefix) const;
-  std::vector<SeenRequest> requests_at(std::string_view path) const;
-  // Waits until a request for the path prefix has arrived.
-  std::optional<SeenRequest> wait_for(std::string_view path_prefix,
-                                      std::chrono::milliseconds timeout) const;
-
- private:
-  int port_;
-  std::unique_ptr<httplib::SSLServer> server_;
-  std::thread thread_;
-  mutable std::mutex mutex_;
-  std::vector<SeenRequest> seen_;
-};
-
-// A per-test home folder, so profiles of different tests never meet.
-class TempHome {
- public:
-  TempHome();
-  ~TempHome();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// The main window's title, the update prompt's, and the start of the client's update failure line.
+inline constexpr std::string_view kMainTitle = "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트";
+inline constexpr std::string_view kPromptTitle = "ZARVO TV 업데이트";
+inline constexpr std::string_view kFailurePrefix = "[ZARVO TV] 업데이트를 확인하지 못했습니다: ";
 
 // Changes to the client's environment: a value to set, or none to remove the variable.
 using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
@@ -88,9 +44,6 @@ class ClientProcess {
   std::filesystem::path stderr_path_;
 };
 
-// Runs a command line through the shell; returns its standard output, trimmed.
-std::string run(const std::string& command);
-
 // The X window of the client's top level, found by title; waits for it to be mapped.
 std::optional<std::string> wait_for_window(std::string_view title,
                                            std::chrono::milliseconds timeout);
@@ -111,13 +64,25 @@ struct Pixels {
 };
 Pixels screen_area(const Geometry& area);
 
+// How many pixels of two images differ by more than 8 % (compression noise); -1 when they could
+// not be compared.
+long differing_pixels(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The contrast ratio of two sRGB colours (1 to 21), as legibility guidelines measure it.
 double contrast_ratio(std::uint32_t a, std::uint32_t b);
 
 // Asks the window manager to close the window, as the close control does.
 void close_window(std::string_view title);
 
-// Polls a condition until it holds or the timeout ends.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+// Lines of the client's standard error that are the program's own: update failures and fatal
+// reports. The web engine, Wine and the C runtime may print lines of their own, which are not
+// counted; a line's carriage return is not part of it.
+std::vector<std::string> own_lines(const std::string& text);
+// Waits for the program's first own line, or for the client's end; its own lines by then.
+std::vector<std::string> wait_for_own_lines(ClientProcess& client,
+                                            std::chrono::milliseconds timeout);
+
+// Keys go to the window, activated first, as a viewer's keyboard would send them.
+void press_keys(const std::string& window, const std::string& keys);
 
 }  // namespace zarvo::testing

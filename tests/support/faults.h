@@ -1,10 +1,18 @@
 #pragma once
 
+// What a broken network or a lying server does to a client, on loopback: connections cut, never
+// answered or refused, and answers whose length lies or that never end.
+
+#include <httplib.h>
+
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <thread>
 
-namespace zarvo::update::testing {
+namespace zarvo::testing {
 
 // A TCP relay on 127.0.0.1 in front of a loopback server, which breaks the connection on purpose:
 // after `cut_after` bytes from the server have reached the client it resets both sides (RST, as a
@@ -51,4 +59,17 @@ class SilentListener {
   int port_ = 0;
 };
 
-}  // namespace zarvo::update::testing
+// A loopback port that refuses connections: bound for the whole program, never listening.
+int refused_port();
+
+// Announces `announced` bytes of `content_type` and sends `body`, then ends the connection:
+// shorter than announced, the answer breaks off; longer, the rest is past its announced end.
+void respond_with_length(httplib::Response& res, std::string body, std::uint64_t announced,
+                         const std::string& content_type);
+
+// Streams `head`, then blocks of 'a' for as long as the client reads, adding what it sent to
+// `sent` when given.
+void respond_endless(httplib::Response& res, std::string head, const std::string& content_type,
+                     std::atomic<std::size_t>* sent = nullptr);
+
+}  // namespace zarvo::testing

@@ -42,16 +42,16 @@ TEST(Win32DataFolder, NoneWithoutTheKnownFolderAndTheEntrysOwnFirst) {
 TEST(Win32DataFolder, CreatedWithParentsAndReused) {
   const fs::path root = fresh_folder("zarvo-data-folder-test");
   const fs::path folder = root / L"\uD55C\uAE00" / "tv.zarvo.mirv";
-  ASSERT_TRUE(create_folder(folder).has_value());
+  ASSERT_TRUE(create_data_folder(folder).has_value());
   EXPECT_TRUE(fs::is_directory(folder));
-  EXPECT_TRUE(create_folder(folder).has_value());  // a later run reuses it
+  EXPECT_TRUE(create_data_folder(folder).has_value());  // a later run reuses it
   const fs::path file = root / "file";
   {
     std::FILE* f = _wfopen(file.c_str(), L"w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
   }
-  const auto blocked = create_folder(file / "below");
+  const auto blocked = create_data_folder(file / "below");
   ASSERT_FALSE(blocked.has_value());
   EXPECT_EQ(blocked.error().kind, ShellError::Kind::kDataFolder);
   fs::remove_all(root);

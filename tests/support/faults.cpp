@@ -1,4 +1,4 @@
-#include "fault_relay.h"
+#include "support/faults.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <array>
 #include <stdexcept>
 
-namespace zarvo::update::testing {
+namespace zarvo::testing {
 namespace {
 
 sockaddr_in loopback(int port) {
@@ -157,4 +157,45 @@ std::size_t SilentListener::accept_and_read(int wait_ms) {
   return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-}  // namespace zarvo::update::testing
+int refused_port() {
+  // Kept open for the whole program, so the port stays ours and every connection is refused.
+  static const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  static const int port = [] {
+    sockaddr_in addr = loopback(0);
+    socklen_t len = sizeof addr;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      throw std::runtime_error("cannot bind on loopback");
+    }
+    return static_cast<int>(ntohs(addr.sin_port));
+  }();
+  return port;
+}
+
+void respond_with_length(httplib::Response& res, std::string body, std::uint64_t announced,
+                         const std::string& content_type) {
+  res.set_content_provider(
+      static_cast<std::size_t>(announced), content_type,
+      [body = std::move(body)](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset > 0) {
+          return false;
+        }
+        sink.write(body.data(), body.size());
+        return true;
+      });
+}
+
+void respond_endless(httplib::Response& res, std::string head, const std::string& content_type,
+                     std::atomic<std::size_t>* sent) {
+  res.set_chunked_content_provider(
+      content_type, [head = std::move(head), sent](std::size_t offset, httplib::DataSink& sink) {
+        static const std::string kBlock(64 * 1024, 'a');
+        const std::string& next = offset == 0 ? head : kBlock;
+        if (sent != nullptr) {
+          *sent += next.size();
+        }
+        return sink.write(next.data(), next.size());
+      });
+}
+
+}  // namespace zarvo::testing
