@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "fresh_process.h"
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/tls.h"
@@ -77,31 +78,9 @@ TimedRun timed_run(const std::string& command) {
           WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-// Runs `measure` in a fresh child process, so that what it measures (peak memory, first touches
-// of memory) is its own, and returns its result, a plain struct, through a pipe.
-template <class Result, class Measure>
-Result in_fresh_process(Measure measure) {
-  int fds[2];
-  if (::pipe(fds) != 0)
-    return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    const Result r = measure();
-    [[maybe_unused]] auto n = ::write(fds[1], &r, sizeof r);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  Result r;
-  [[maybe_unused]] auto n = ::read(fds[0], &r, sizeof r);
-  ::close(fds[0]);
-  ::waitpid(child, nullptr, 0);
-  return r;
-}
-
 // Downloads and verifies in a fresh child process, so its peak memory is the download's own.
 ChildResult measure_download(const zarvo::update::PendingUpdate& update) {
-  return in_fresh_process<ChildResult>([&] {
+  return zarvo::bench::in_fresh_process<ChildResult>([&] {
     ChildResult r;
     const auto start = Clock::now();
     Clock::time_point finished;
@@ -130,7 +109,7 @@ struct Floor {
 };
 
 Floor measure_floor(const zarvo::update::PendingUpdate& update, const fs::path& package) {
-  return in_fresh_process<Floor>([&] {
+  return zarvo::bench::in_fresh_process<Floor>([&] {
     Floor f;
     std::vector<std::byte> buffer;
     buffer.reserve(kPackageSize);

@@ -3,7 +3,6 @@
 // work touches (minor page faults × page size).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "app/startup.h"
 #include "config/app_config.h"
 #include "config/build_settings.h"
+#include "fresh_process.h"
 #include "shell/local_content.h"
 
 namespace {
@@ -70,27 +70,15 @@ struct Cold {
 // for reuse.
 template <typename Build>
 Cold cold(Build build) {
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    return {};
-  }
-  if (::fork() == 0) {
+  return bench::in_fresh_process<Cold>([&] {
     const long before = minor_faults();
     const auto start = std::chrono::steady_clock::now();
     auto context = build();
     benchmark::DoNotOptimize(context);
-    Cold c{
+    return Cold{
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count(),
         (minor_faults() - before) * ::sysconf(_SC_PAGESIZE) / 1024};
-    [[maybe_unused]] auto n = ::write(fds[1], &c, sizeof c);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  Cold c;
-  [[maybe_unused]] auto n = ::read(fds[0], &c, sizeof c);
-  ::close(fds[0]);
-  ::wait(nullptr);
-  return c;
+  });
 }
 
 void print_cold() {

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/browser_args.h"
 #include "shell/gtk/bridge_transport.h"
 #include "shell/gtk/browser_keys.h"
 #include "shell/gtk/drawing.h"
@@ -33,7 +32,8 @@ std::vector<std::string> preferred_languages() {
 }
 
 GObjectPtr<WebKitWebContext> make_web_context(const AppState& state, const config::WindowEntry& e,
-                                              const std::optional<DataFolders>& folders) {
+                                              const std::optional<DataFolders>& folders,
+                                              const std::optional<std::string>& proxy) {
   GObjectPtr<WebKitWebsiteDataManager> data_manager(
       e.incognito ? webkit_website_data_manager_new_ephemeral()
       : folders
@@ -49,15 +49,12 @@ GObjectPtr<WebKitWebContext> make_web_context(const AppState& state, const confi
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   }
   webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
-  if (e.proxyUrl) {
+  if (proxy) {
     // The proxy switch's own form names scheme://host:port; the engine takes the same URL.
-    auto args = browser_arguments(e);
-    if (args && args->proxy) {
-      g_autoptr(WebKitNetworkProxySettings) proxy_settings =
-          webkit_network_proxy_settings_new(args->proxy->c_str(), nullptr);
-      webkit_website_data_manager_set_network_proxy_settings(
-          data_manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy_settings);
-    }
+    g_autoptr(WebKitNetworkProxySettings) proxy_settings =
+        webkit_network_proxy_settings_new(proxy->c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(
+        data_manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy_settings);
   }
   const auto languages = preferred_languages();
   std::vector<const char*> language_ptrs;
@@ -113,8 +110,9 @@ void on_view_close(WebKitWebView* view, gpointer) {
 }  // namespace
 
 WebKitWebView* make_web_view(AppState& state, const config::WindowEntry& entry,
-                             const std::optional<DataFolders>& folders, const WindowPlan& plan) {
-  const auto context = make_web_context(state, entry, folders);
+                             const std::optional<DataFolders>& folders, const WindowPlan& plan,
+                             const BrowserArguments& args) {
+  const auto context = make_web_context(state, entry, folders, args.proxy);
   const auto content = make_content_manager(state);
   const auto settings = make_settings(entry);
   // Browser arguments: autoplay is always allowed; the proxy went to the data manager.

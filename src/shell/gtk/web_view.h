@@ -6,6 +6,7 @@
 
 #include "config/window_entry.h"
 #include "shell/app_state.h"
+#include "shell/browser_args.h"
 #include "shell/data_folder.h"
 #include "shell/window_plan.h"
 
@@ -15,9 +16,10 @@ namespace zarvo::shell::gtk {
 // the profile in the folders (in memory for an incognito entry, in the engine's default place
 // without folders) and serves the local pages; the bridge and page scripts; the settings; and the
 // view's own behaviour (load failures, browser keys, the screen kept awake while video plays).
-// Floating, for the window to take.
+// The proxy of the browser arguments goes to the context's data manager. Floating, for the
+// window to take.
 [[nodiscard]] WebKitWebView* make_web_view(AppState& state, const config::WindowEntry& entry,
                                            const std::optional<DataFolders>& folders,
-                                           const WindowPlan& plan);
+                                           const WindowPlan& plan, const BrowserArguments& args);
 
 }  // namespace zarvo::shell::gtk

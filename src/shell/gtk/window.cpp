@@ -107,13 +107,14 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
   GtkWidget* window = make_native_window(e, state.context.compiled.default_icon);
 
   // 4. Browser arguments: autoplay is always allowed; the proxy goes to the data manager.
-  if (auto args = browser_arguments(e); !args) {
+  const auto args = browser_arguments(e);
+  if (!args) {
     gtk_widget_destroy(window);
     return std::unexpected(args.error());
   }
 
   // 5. and 6. The web view, ready for its first navigation.
-  WebKitWebView* view = gtk::make_web_view(state, e, folders, plan);
+  WebKitWebView* view = gtk::make_web_view(state, e, folders, plan, *args);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
