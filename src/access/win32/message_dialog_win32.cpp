@@ -60,7 +60,14 @@ void show_message_dialog(const shell::AppHandle& app, MessageRequest request,
         task_dialog_config(request, name, reinterpret_cast<std::uintptr_t>(owner));
     std::thread([config = std::move(config), buttons = request.buttons,
                  on_result = std::move(on_result)] {
-      on_result(map_result(buttons, run_task_dialog(config)));
+      // The answer often ends the process (the update prompt's "install" does). A thread that
+      // showed a window tears down its windows and display connection as it ends, and a process
+      // ended in the middle of that can hang in its own exit until it is killed. So the dialog
+      // gets a thread of its own, and the answer goes out only once that thread is gone.
+      std::optional<int> pressed;
+      std::thread dialog([&] { pressed = run_task_dialog(config); });
+      dialog.join();
+      on_result(map_result(buttons, pressed));
     }).detach();
   });
 }
