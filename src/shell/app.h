@@ -69,4 +69,9 @@ class Application {
   std::shared_ptr<AppState> state_;
 };
 
+// Creates one window with its web view, as the entry describes it: the portable plan, then the
+// backend's window. On the main thread; run() does it for every entry marked for creation.
+[[nodiscard]] std::expected<void, ShellError> create_window(AppState& state,
+                                                            const config::WindowEntry& entry);
+
 }  // namespace zarvo::shell

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/window_entry.h"
-#include "shell/app_state.h"
-#include "shell/shell_error.h"
 
 namespace zarvo::shell {
 
@@ -25,9 +22,5 @@ struct WindowPlan {
 // The plan for an entry whose local pages are served on `local_origin`.
 [[nodiscard]] WindowPlan plan_window(const config::WindowEntry& entry,
                                      std::string_view local_origin);
-
-// Creates one window with its web view, as the entry describes it. On the main thread.
-[[nodiscard]] std::expected<void, ShellError> create_window(AppState& state,
-                                                            const config::WindowEntry& entry);
 
 }  // namespace zarvo::shell

@@ -174,7 +174,7 @@ std::expected<Prepared, UpdateError> prepare(std::string_view signature,
   if (sig.key_id != key.key_id) {
     return std::unexpected(different_signing_key());
   }
-  return Prepared{key, std::move(sig)};
+  return Prepared{std::move(key), std::move(sig)};
 }
 
 // The two Ed25519 proofs: the signature over the message (the package, or its digest in the

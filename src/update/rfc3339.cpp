@@ -112,12 +112,10 @@ std::expected<DateTime, std::string> DateTime::parse(std::string_view text) {
   } else if (r.peek() == '+' || r.peek() == '-') {
     const int sign = r.peek() == '-' ? -1 : 1;
     r.skip();
-    int hours = 0;
-    int minutes = 0;
-    hours = ZARVO_TRY(r.digits(2, "offset hour"));
+    int hours = ZARVO_TRY(r.digits(2, "offset hour"));
     hours = ZARVO_TRY(range(hours, 0, 23, "offset hour"));
     ZARVO_TRY(r.expect(":", "offset hour"));
-    minutes = ZARVO_TRY(r.digits(2, "offset minute"));
+    int minutes = ZARVO_TRY(r.digits(2, "offset minute"));
     minutes = ZARVO_TRY(range(minutes, 0, 59, "offset minute"));
     dt.offset_minutes = sign * (hours * 60 + minutes);
   } else {

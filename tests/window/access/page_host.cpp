@@ -20,7 +20,6 @@
 #include "config/build_settings.h"
 #include "shell/builder.h"
 #include "shell/local_content.h"
-#include "shell/window_plan.h"
 #include "support/https_server.h"
 
 namespace zarvo::access::testing {
