@@ -1,0 +1,68 @@
+#include "environment.h"
+
+#include "controller.h"
+#include "event_args.h"
+#include "record.h"
+#include "resources.h"
+#include "text.h"
+
+namespace zarvo::standin {
+
+Environment::Environment(UiThread& ui, std::wstring user_data_folder)
+    : ui_(ui), user_data_folder_(std::move(user_data_folder)) {}
+
+Environment::~Environment() {
+  record("destroyed", {{"object", "Environment"}});
+}
+
+HRESULT Environment::CreateCoreWebView2Controller(
+    HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  if (const HRESULT hr = on_thread(ui_.id(), "CreateCoreWebView2Controller"); FAILED(hr)) {
+    return hr;
+  }
+  if (handler == nullptr) {
+    return E_POINTER;
+  }
+  if (!::IsWindow(parent)) {
+    return E_INVALIDARG;
+  }
+  record("controller", {{"parent", reinterpret_cast<std::uintptr_t>(parent)}});
+  ++open_controllers_;
+  const ComPtr<Environment> self(this);
+  const ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> done(handler);
+  ui_.post([self, done, parent] {
+    const auto controller = make<Controller>(self, parent);
+    record("completion", {{"name", "CreateCoreWebView2Controller"}, {"hr", hresult(S_OK)}});
+    done->Invoke(S_OK, controller.get());
+  });
+  return S_OK;
+}
+
+void Environment::controller_closed() {
+  if (--open_controllers_ > 0) {
+    return;
+  }
+  // The browser process ends once nothing of it is in use; the event comes afterwards.
+  const ComPtr<Environment> self(this);
+  ui_.post([self] {
+    record("browserProcessExited");
+    const auto args = make<ProcessExitedArgs>();
+    self->process_exited_.raise(self.get(), args.get());
+  });
+}
+
+HRESULT Environment::CreateWebResourceResponse(IStream* content, int status_code,
+                                               LPCWSTR reason_phrase, LPCWSTR headers,
+                                               ICoreWebView2WebResourceResponse** response) {
+  if (response == nullptr) {
+    return E_POINTER;
+  }
+  return hand_out(make<ResourceResponse>(content, status_code, utf8(reason_phrase), utf8(headers)),
+                  response);
+}
+
+HRESULT Environment::get_BrowserVersionString(LPWSTR* version) {
+  return co_task_copy(kBrowserVersion, version);
+}
+
+}  // namespace zarvo::standin

@@ -1,0 +1,150 @@
+#include "event_args.h"
+
+#include "record.h"
+#include "text.h"
+
+namespace zarvo::standin {
+namespace {
+
+HRESULT put_bool(bool value, BOOL* out) {
+  if (out == nullptr) {
+    return E_POINTER;
+  }
+  *out = value ? TRUE : FALSE;
+  return S_OK;
+}
+
+template <typename T>
+HRESULT put_value(T value, T* out) {
+  if (out == nullptr) {
+    return E_POINTER;
+  }
+  *out = value;
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT WebMessageArgs::get_Source(LPWSTR* source) {
+  return co_task_copy(source_, source);
+}
+
+HRESULT WebMessageArgs::get_WebMessageAsJson(LPWSTR* json) {
+  return co_task_copy(json_, json);
+}
+
+HRESULT WebMessageArgs::TryGetWebMessageAsString(LPWSTR* text) {
+  if (text == nullptr) {
+    return E_POINTER;
+  }
+  if (!text_) {
+    // As documented: a message that is not a string is refused, with no text handed out.
+    *text = nullptr;
+    return E_INVALIDARG;
+  }
+  return co_task_copy(*text_, text);
+}
+
+HRESULT NavigationStartingArgs::get_Uri(LPWSTR* uri) {
+  return co_task_copy(std::wstring_view(uri_), uri);
+}
+HRESULT NavigationStartingArgs::get_IsUserInitiated(BOOL* user_initiated) {
+  return put_bool(user_initiated_, user_initiated);
+}
+HRESULT NavigationStartingArgs::get_IsRedirected(BOOL* redirected) {
+  return put_bool(false, redirected);
+}
+HRESULT NavigationStartingArgs::get_Cancel(BOOL* cancel) {
+  return put_bool(cancel_, cancel);
+}
+HRESULT NavigationStartingArgs::put_Cancel(BOOL cancel) {
+  cancel_ = cancel != FALSE;
+  return S_OK;
+}
+HRESULT NavigationStartingArgs::get_NavigationId(UINT64* id) {
+  return put_value(id_, id);
+}
+
+HRESULT SourceChangedArgs::get_IsNewDocument(BOOL* new_document) {
+  return put_bool(new_document_, new_document);
+}
+
+HRESULT ContentLoadingArgs::get_IsErrorPage(BOOL* error_page) {
+  return put_bool(false, error_page);
+}
+HRESULT ContentLoadingArgs::get_NavigationId(UINT64* id) {
+  return put_value(id_, id);
+}
+
+HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) {
+  return put_bool(success_, success);
+}
+HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) {
+  return put_value(status_, status);
+}
+HRESULT NavigationCompletedArgs::get_NavigationId(UINT64* id) {
+  return put_value(id_, id);
+}
+
+HRESULT ProcessExitedArgs::get_BrowserProcessExitKind(
+    COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* kind) {
+  return put_value(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL, kind);
+}
+HRESULT ProcessExitedArgs::get_BrowserProcessId(UINT32* id) {
+  // The stand-in's "browser" runs in the host's own process.
+  return put_value(static_cast<UINT32>(::GetCurrentProcessId()), id);
+}
+
+Deferral::~Deferral() {
+  if (on_complete_) {
+    // The event stays open for good, as it would in the runtime.
+    record("deferralReleasedOpen");
+  }
+}
+
+HRESULT Deferral::Complete() {
+  if (!on_complete_) {
+    record("deferralCompletedAgain");
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
+  record("deferralCompleted");
+  // Let go of the event before telling it, so that its arguments can go with it.
+  const auto done = std::move(on_complete_);
+  on_complete_ = nullptr;
+  done();
+  return S_OK;
+}
+
+HRESULT Deferrable::take(IUnknown* owner, ICoreWebView2Deferral** deferral) {
+  if (deferral == nullptr) {
+    return E_POINTER;
+  }
+  if (returned_ && open_ == 0) {
+    // Too late: the event has been settled.
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
+  ++open_;
+  record("deferralTaken");
+  const ComPtr<IUnknown> keep(owner);
+  return hand_out(make<Deferral>([this, keep] {
+                    --open_;
+                    settle_if_done();
+                  }),
+                  deferral);
+}
+
+void Deferrable::when_settled(std::function<void()> settle) {
+  returned_ = true;
+  settle_ = std::move(settle);
+  settle_if_done();
+}
+
+void Deferrable::settle_if_done() {
+  if (returned_ && open_ == 0 && settle_) {
+    const auto settle = std::move(settle_);
+    settle_ = nullptr;
+    settle();
+  }
+}
+
+}  // namespace zarvo::standin

@@ -1,0 +1,119 @@
+#pragma once
+
+// The arguments of the events the stand-in raises, each made for one raising, and the deferral
+// with which a handler keeps the event open past its return.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "com.h"
+#include "standin_stubs.h"
+
+namespace zarvo::standin {
+
+class WebMessageArgs final : public ComObject<WebMessageArgsStubs> {
+ public:
+  // `text` is the message when the page posted a string; a message of any other type has none.
+  WebMessageArgs(std::string source, std::string json, std::optional<std::string> text)
+      : source_(std::move(source)), json_(std::move(json)), text_(std::move(text)) {}
+
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override;
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override;
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override;
+
+ private:
+  std::string source_;
+  std::string json_;
+  std::optional<std::string> text_;
+};
+
+class NavigationStartingArgs final : public ComObject<NavigationStartingArgsStubs> {
+ public:
+  NavigationStartingArgs(std::wstring uri, UINT64 id, bool user_initiated)
+      : uri_(std::move(uri)), id_(id), user_initiated_(user_initiated) {}
+  bool cancelled() const { return cancel_; }
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user_initiated) override;
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* redirected) override;
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override;
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override;
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override;
+
+ private:
+  std::wstring uri_;
+  UINT64 id_;
+  bool user_initiated_;
+  bool cancel_ = false;
+};
+
+class SourceChangedArgs final : public ComObject<SourceChangedArgsStubs> {
+ public:
+  explicit SourceChangedArgs(bool new_document) : new_document_(new_document) {}
+  HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* new_document) override;
+
+ private:
+  bool new_document_;
+};
+
+class ContentLoadingArgs final : public ComObject<ContentLoadingArgsStubs> {
+ public:
+  explicit ContentLoadingArgs(UINT64 id) : id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) override;
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override;
+
+ private:
+  UINT64 id_;
+};
+
+class NavigationCompletedArgs final : public ComObject<NavigationCompletedArgsStubs> {
+ public:
+  NavigationCompletedArgs(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status)
+      : id_(id), success_(success), status_(status) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override;
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override;
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override;
+
+ private:
+  UINT64 id_;
+  bool success_;
+  COREWEBVIEW2_WEB_ERROR_STATUS status_;
+};
+
+// The browser process ended because the last web view of the environment closed.
+class ProcessExitedArgs final : public ComObject<ProcessExitedArgsStubs> {
+ public:
+  HRESULT STDMETHODCALLTYPE
+  get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* kind) override;
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) override;
+};
+
+class Deferral final : public ComObject<DeferralStubs> {
+ public:
+  explicit Deferral(std::function<void()> on_complete) : on_complete_(std::move(on_complete)) {}
+  HRESULT STDMETHODCALLTYPE Complete() override;
+
+ private:
+  ~Deferral() override;
+
+  std::function<void()> on_complete_;
+};
+
+// The end of an event that a handler may defer: the outcome is taken once every handler has
+// returned and every deferral taken has been completed, whichever comes last.
+class Deferrable {
+ public:
+  // A deferral for the host; `owner` is the arguments object, kept alive until it is completed.
+  HRESULT take(IUnknown* owner, ICoreWebView2Deferral** deferral);
+  void when_settled(std::function<void()> settle);
+
+ private:
+  void settle_if_done();
+
+  int open_ = 0;
+  bool returned_ = false;
+  std::function<void()> settle_;
+};
+
+}  // namespace zarvo::standin

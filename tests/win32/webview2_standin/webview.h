@@ -1,0 +1,135 @@
+#pragma once
+
+// The web view: what the host asks of it through ICoreWebView2 up to ICoreWebView2_22, and what a
+// page would do in it, driven by the control file. It loads no page: a navigation is its events,
+// delivered in the runtime's order from the UI thread's message loop.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "com.h"
+#include "events.h"
+#include "profile.h"
+#include "settings.h"
+#include "standin_stubs.h"
+#include "ui_thread.h"
+
+namespace zarvo::standin {
+
+class WebView final : public ComObject<WebViewStubs> {
+ public:
+  WebView(UiThread& ui, const std::wstring& user_data_folder);
+
+  // The newest web view that is not closed, which the control file's commands go to.
+  static ComPtr<WebView> newest_open();
+  // Closing its controller closes it: every handler is let go and every method refuses.
+  void close();
+
+  // What the page does.
+  void page_posts_message(const std::string& source, const std::string& json,
+                          const std::optional<std::string>& text);
+  void page_closes();
+  void page_sets_fullscreen(bool on);
+  void page_requests(const std::string& uri, const std::string& method,
+                     COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                     COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kind);
+  void page_meets_certificate(const std::string& uri, const std::string& pem,
+                              const std::vector<std::string>& chain);
+  void page_navigates(const std::string& uri);
+
+  // ICoreWebView2
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override;
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override;
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override;
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override;
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
+      const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
+      const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+  ZARVO_STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler,
+                      navigation_starting_)
+  ZARVO_STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)
+  ZARVO_STANDIN_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, source_changed_)
+  ZARVO_STANDIN_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler,
+                      navigation_completed_)
+  ZARVO_STANDIN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler,
+                      message_received_)
+  ZARVO_STANDIN_EVENT(ContainsFullScreenElementChanged,
+                      ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+                      fullscreen_changed_)
+  ZARVO_STANDIN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler,
+                      resource_requested_)
+  ZARVO_STANDIN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler,
+                      close_requested_)
+  // ICoreWebView2_13
+  HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** profile) override;
+  // ICoreWebView2_14
+  ZARVO_STANDIN_EVENT(ServerCertificateErrorDetected,
+                      ICoreWebView2ServerCertificateErrorDetectedEventHandler, certificate_error_)
+  // ICoreWebView2_22
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kinds) override;
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kinds) override;
+
+ private:
+  struct Filter {
+    std::wstring uri;
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kinds;
+  };
+
+  ~WebView() override;
+  // S_OK, or why the host may not call `method` now: from another thread, or after Close.
+  HRESULT usable(const char* method) const;
+  HRESULT post_message(bool as_json, LPCWSTR text);
+  HRESULT add_filter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                     COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kinds, bool kinds_given);
+  HRESULT remove_filter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kinds);
+  bool filtered(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kind) const;
+  // A navigation's steps, each from its own turn of the message loop.
+  void start_navigation(const std::wstring& uri, bool user_initiated);
+  void navigation_starts(const std::wstring& uri, UINT64 id, bool user_initiated);
+  void navigation_commits(const std::wstring& uri, UINT64 id);
+  void navigation_completes(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
+
+  UiThread& ui_;
+  ComPtr<Settings> settings_;
+  ComPtr<Profile> profile_;
+  bool closed_ = false;
+  std::wstring source_ = L"about:blank";
+  bool fullscreen_ = false;
+  UINT64 last_navigation_id_ = 0;
+  int scripts_added_ = 0;
+  int scripts_pending_ = 0;  // added, their completion not yet delivered
+  std::vector<std::wstring> script_ids_;
+  std::vector<Filter> filters_;
+  EventSource<ICoreWebView2NavigationStartingEventHandler> navigation_starting_{
+      "NavigationStarting"};
+  EventSource<ICoreWebView2ContentLoadingEventHandler> content_loading_{"ContentLoading"};
+  EventSource<ICoreWebView2SourceChangedEventHandler> source_changed_{"SourceChanged"};
+  EventSource<ICoreWebView2NavigationCompletedEventHandler> navigation_completed_{
+      "NavigationCompleted"};
+  EventSource<ICoreWebView2WebMessageReceivedEventHandler> message_received_{"WebMessageReceived"};
+  EventSource<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullscreen_changed_{
+      "ContainsFullScreenElementChanged"};
+  EventSource<ICoreWebView2WebResourceRequestedEventHandler> resource_requested_{
+      "WebResourceRequested"};
+  EventSource<ICoreWebView2WindowCloseRequestedEventHandler> close_requested_{
+      "WindowCloseRequested"};
+  EventSource<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificate_error_{
+      "ServerCertificateErrorDetected"};
+};
+
+}  // namespace zarvo::standin
