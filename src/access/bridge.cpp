@@ -9,12 +9,13 @@
 namespace zarvo::access {
 namespace {
 
-// Makes sure a reply goes out once, however often a command answers.
-shell::BridgeReply once(shell::BridgeReply reply) {
+// Makes sure a reply goes out once, however often a command answers, in the envelope that
+// names the call.
+shell::BridgeReply answer_once(shell::EnvelopeSender send, std::optional<std::uint64_t> id) {
   auto answered = std::make_shared<std::atomic_flag>();
-  return [answered, reply = std::move(reply)](shell::BridgeResult result) {
+  return [answered, send = std::move(send), id](shell::BridgeResult result) {
     if (!answered->test_and_set()) {
-      reply(std::move(result));
+      send(shell::answer_envelope(result, id));
     }
   };
 }
@@ -53,8 +54,8 @@ void Bridge::set_diagnostics(DiagnosticSink sink) {
 
 shell::BridgeHandler Bridge::handler() {
   return
-      [self = shared_from_this()](const shell::BridgeMessage& message, shell::BridgeReply reply) {
-        self->handle(message, std::move(reply));
+      [self = shared_from_this()](const shell::BridgeMessage& message, shell::EnvelopeSender send) {
+        self->handle(message, std::move(send));
       };
 }
 
@@ -65,6 +66,9 @@ void Bridge::diagnose(std::string_view line) const {
   }
   const std::string text = "[ZARVO TV] " + std::string(line) + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
+  // Windows' C runtime buffers a standard error that is not a console: the line would wait there
+  // until the program ends.
+  std::fflush(stderr);
 }
 
 bool Bridge::key_matches(std::string_view key) const {
@@ -79,7 +83,7 @@ bool Bridge::key_matches(std::string_view key) const {
   return difference == 0;
 }
 
-void Bridge::handle(const shell::BridgeMessage& message, shell::BridgeReply reply) {
+void Bridge::handle(const shell::BridgeMessage& message, shell::EnvelopeSender send) {
   if (!app_ || grants_ == nullptr) {
     diagnose("page bridge: a call arrived before the application was ready and was dropped");
     return;
@@ -95,7 +99,7 @@ void Bridge::handle(const shell::BridgeMessage& message, shell::BridgeReply repl
     diagnose("page bridge: a call was dropped: its bridge key did not match");
     return;
   }
-  reply = once(std::move(reply));
+  shell::BridgeReply reply = answer_once(std::move(send), call ? call->id : call.error().id);
   if (!call) {
     reply(rejection(call.error().message));
     return;

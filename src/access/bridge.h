@@ -50,7 +50,8 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
   // A handler for the shell that keeps this bridge alive.
   shell::BridgeHandler handler();
 
-  void handle(const shell::BridgeMessage& message, shell::BridgeReply reply);
+  // Answers through `send` with the answer's envelope; a dropped message is never answered.
+  void handle(const shell::BridgeMessage& message, shell::EnvelopeSender send);
 
   ChannelTable& channels() { return channels_; }
 

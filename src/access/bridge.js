@@ -51,7 +51,6 @@
       }
     });
     return {
-      withId: true,
       send: function (text, id) {
         return new NativePromise(function (resolve) {
           mapSet.call(waiting, id, resolve);
@@ -69,7 +68,7 @@
     }
     var postMessage = handler.postMessage.bind(handler);
     return {
-      withId: false,
+      // The answer comes back as this post's own promise; its id is not needed to match it.
       send: function (text) {
         return postMessage(text);
       }
@@ -96,8 +95,7 @@
     try {
       // The key is joined as text, never serialised from an object that page code could reach.
       text = '{"key":"' + key + '","cmd":' + field(String(cmd), '') + ',"args":' +
-        field(args, {}) + ',"options":' + field(options, {}) +
-        (channel.withId ? ',"id":' + id : '') + '}';
+        field(args, {}) + ',"options":' + field(options, {}) + ',"id":' + id + '}';
     } catch (error) {
       return reject(error);
     }

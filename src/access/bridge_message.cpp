@@ -40,7 +40,8 @@ std::size_t nesting_depth(std::string_view text, std::size_t limit) {
 
 std::expected<BridgeCall, DecodeError> decode_call(std::string_view body) {
   const auto unreadable = [](std::string message) {
-    return std::unexpected(DecodeError{DecodeError::Kind::kUnreadable, std::move(message), {}});
+    return std::unexpected(
+        DecodeError{DecodeError::Kind::kUnreadable, std::move(message), {}, std::nullopt});
   };
   if (body.size() > kMaxMessageBytes) {
     return unreadable("the message is larger than " + std::to_string(kMaxMessageBytes) + " bytes");
@@ -56,10 +57,22 @@ std::expected<BridgeCall, DecodeError> decode_call(std::string_view body) {
   if (key == value.end() || !key->is_string()) {
     return unreadable("the message carries no bridge key");
   }
-  BridgeCall call{key->get<std::string>(), {}, nlohmann::json::object(), nlohmann::json::object()};
+  BridgeCall call{key->get<std::string>(),
+                  std::nullopt,
+                  {},
+                  nlohmann::json::object(),
+                  nlohmann::json::object()};
   const auto invalid = [&call](std::string message) {
-    return std::unexpected(DecodeError{DecodeError::Kind::kInvalid, std::move(message), call.key});
+    return std::unexpected(
+        DecodeError{DecodeError::Kind::kInvalid, std::move(message), call.key, call.id});
   };
+  // The id first: even an invalid call is answered under it.
+  if (const auto id = value.find("id"); id != value.end() && !id->is_null()) {
+    if (!id->is_number_unsigned() || id->get<std::uint64_t>() > kMaxCallId) {
+      return invalid("invalid bridge call: the id must be a whole number");
+    }
+    call.id = id->get<std::uint64_t>();
+  }
   const auto cmd = value.find("cmd");
   if (cmd == value.end() || !cmd->is_string()) {
     return invalid("invalid bridge call: the command name must be a text");

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,9 +16,13 @@ namespace zarvo::access {
 inline constexpr std::size_t kMaxMessageBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxMessageDepth = 64;
 
-// One call as the page's bridge posts it: {"key", "cmd", "args", "options"}.
+// The largest call id a page's number keeps exactly.
+inline constexpr std::uint64_t kMaxCallId = (std::uint64_t{1} << 53) - 1;
+
+// One call as the page's bridge posts it: {"key", "cmd", "args", "options", "id"}.
 struct BridgeCall {
   std::string key;
+  std::optional<std::uint64_t> id;  // names the answer where the transport does not
   std::string cmd;
   nlohmann::json args;     // an object; {} when the page sent none
   nlohmann::json options;  // an object; {} when the page sent none
@@ -30,7 +36,8 @@ struct DecodeError {
   };
   Kind kind;
   std::string message;
-  std::string key;  // for kInvalid
+  std::string key;                  // for kInvalid
+  std::optional<std::uint64_t> id;  // for kInvalid
 };
 
 [[nodiscard]] std::expected<BridgeCall, DecodeError> decode_call(std::string_view body);

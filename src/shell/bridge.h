@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zarvo::shell {
@@ -22,7 +24,17 @@ using BridgeResult = std::expected<nlohmann::json, nlohmann::json>;
 // Sends the one answer to a call. Dropping it unanswered leaves the page's promise pending.
 using BridgeReply = std::function<void(BridgeResult)>;
 
-// Handles bridge messages on the main thread. The reply may be called later, from any thread.
-using BridgeHandler = std::function<void(const BridgeMessage&, BridgeReply)>;
+// Carries an answer envelope (see answer_envelope) back to the page that made the call, from any
+// thread. Dropping it unused leaves the call unanswered.
+using EnvelopeSender = std::function<void(std::string envelope)>;
+
+// Handles bridge messages on the main thread. The envelope may be sent later, from any thread.
+using BridgeHandler = std::function<void(const BridgeMessage&, EnvelopeSender)>;
+
+// The text the page's bridge reads an answer from, the same on every transport:
+// {"id":ID,"ok":VALUE} or {"id":ID,"err":VALUE}, without "id" when the call carried none. Text
+// that is not UTF-8 is replaced, never refused.
+[[nodiscard]] std::string answer_envelope(const BridgeResult& result,
+                                          std::optional<std::uint64_t> id);
 
 }  // namespace zarvo::shell

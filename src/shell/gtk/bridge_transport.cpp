@@ -38,17 +38,6 @@ class ReplySlot {
     }
   }
 
-  void answer(const BridgeResult& result) {
-    nlohmann::json envelope;
-    if (result) {
-      envelope["ok"] = *result;
-    } else {
-      envelope["err"] = result.error();
-    }
-    send(envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  }
-
- private:
   void send(std::string text) {
     WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
     if (reply == nullptr) {
@@ -72,6 +61,7 @@ class ReplySlot {
     }
   }
 
+ private:
   WebKitScriptMessageReply* reply_;
   GObjectPtr<JSCContext> context_;
 };
@@ -95,7 +85,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   const char* uri = webkit_web_view_get_uri(view);
   BridgeMessage message{endpoint->window_label, endpoint->webview_label, uri != nullptr ? uri : "",
                         std::move(body)};
-  endpoint->state->bridge_handler(message, [slot](BridgeResult result) { slot->answer(result); });
+  endpoint->state->bridge_handler(
+      message, [slot](std::string envelope) { slot->send(std::move(envelope)); });
   return TRUE;
 }
 

@@ -21,6 +21,7 @@ std::string body(std::string_view key, std::string_view cmd, std::string_view ar
 struct Outcome {
   int answers = 0;
   std::optional<shell::BridgeResult> result;
+  nlohmann::json envelope;  // as the page reads it
   bool reply_released = false;
 };
 
@@ -57,9 +58,13 @@ class BridgeTest : public ::testing::Test {
     };
     auto release = std::make_shared<Release>(Release{outcome});
     bridge_->handle(shell::BridgeMessage{"main", "main", url, message_body},
-                    [outcome, release](shell::BridgeResult r) {
+                    [outcome, release](std::string envelope) {
                       ++outcome->answers;
-                      outcome->result = std::move(r);
+                      outcome->envelope = nlohmann::json::parse(envelope);
+                      const auto& e = outcome->envelope;
+                      outcome->result = e.contains("ok")
+                                            ? shell::BridgeResult(e.at("ok"))
+                                            : shell::BridgeResult(std::unexpected(e.at("err")));
                     });
     release.reset();
     return *outcome;
@@ -120,6 +125,10 @@ TEST_F(BridgeTest, InvalidCallsWithTheRightKeyAreAnswered) {
       k + R"(,"cmd":5})",
       k + R"(,"cmd":"hello","args":[1]})",
       k + R"(,"cmd":"hello","options":"x"})",
+      k + R"(,"cmd":"hello","id":-1})",
+      k + R"(,"cmd":"hello","id":1.5})",
+      k + R"(,"cmd":"hello","id":"7"})",
+      k + R"(,"cmd":"hello","id":9007199254740992})",
   };
   for (const auto& c : cases) {
     const Outcome o = call(c, kLocal);
@@ -127,6 +136,29 @@ TEST_F(BridgeTest, InvalidCallsWithTheRightKeyAreAnswered) {
     EXPECT_TRUE(rejection_text(o).starts_with("invalid bridge call")) << c;
   }
   EXPECT_TRUE(lines_.empty());
+}
+
+// Where the transport matches answers to calls by id, every answer carries its call's id, and an
+// invalid call is still answered under the id it gave.
+TEST_F(BridgeTest, AnswersCarryTheCallsId) {
+  const std::string k = R"({"key":")" + kKey + R"(")";
+  struct Case {
+    std::string body;
+    nlohmann::json envelope;
+  };
+  const Case cases[] = {
+      {k + R"(,"cmd":"hello","id":7})", {{"id", 7}, {"err", "Command hello not allowed by ACL"}}},
+      {k + R"(,"cmd":"hello","id":9007199254740991,"args":{}})",
+       {{"id", 9007199254740991u}, {"err", "Command hello not allowed by ACL"}}},
+      {k + R"(,"cmd":"hello","id":3,"args":[]})",
+       {{"id", 3}, {"err", "invalid bridge call: args must be an object"}}},
+      {k + R"(,"cmd":"hello"})", {{"err", "Command hello not allowed by ACL"}}},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = call(c.body);
+    EXPECT_EQ(o.answers, 1) << c.body;
+    EXPECT_EQ(o.envelope, c.envelope) << c.body;
+  }
 }
 
 TEST_F(BridgeTest, ShippedTableRefusesWithTheNotAllowedText) {

@@ -41,7 +41,7 @@ int message_dialogs_on_screen() {
 }
 
 // A stand-in with the shape of the Windows web view's message channel: chrome.webview with
-// postMessage(text) and "message" events whose data is the answer text carrying the call's id.
+// postMessage(text) and "message" events whose data is the answer envelope as the bridge made it.
 // Underneath it goes through this engine's own channel, so calls still reach the real bridge.
 const std::string kWindowsChannel = R"(
 (function () {
@@ -51,11 +51,9 @@ const std::string kWindowsChannel = R"(
   window.chrome = {webview: {
     postMessage: function (message) {
       window.__windowsChannelPosts++;
-      var id = JSON.parse(message).id;
+      // The bridge's envelope names the call itself, as the Windows host posts it.
       handler.postMessage(message).then(function (reply) {
-        var envelope = JSON.parse(reply);
-        envelope.id = id;
-        var event = {data: JSON.stringify(envelope)};
+        var event = {data: reply};
         listeners.forEach(function (listener) { listener(event); });
       });
     },

@@ -86,7 +86,7 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
   };
   bridge_ = std::make_shared<Bridge>(key, services);
   shell::BridgeHandler forward = bridge_->handler();
-  auto handler = [this, forward](const shell::BridgeMessage& message, shell::BridgeReply reply) {
+  auto handler = [this, forward](const shell::BridgeMessage& message, shell::EnvelopeSender send) {
     if (recording_) {
       const auto body = nlohmann::json::parse(message.body, nullptr, false);
       if (body.is_object()) {
@@ -94,7 +94,7 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
         recorded_.push_back({body.value("cmd", ""), body.value("args", nlohmann::json())});
       }
     }
-    forward(message, std::move(reply));
+    forward(message, std::move(send));
   };
   auto compiled = config::build_config(config::compiled_settings());
   config::WindowEntry entry = compiled.config.windows.at(0);
