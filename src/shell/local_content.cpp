@@ -2,6 +2,7 @@
 
 #include <brotli/decode.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -113,6 +114,36 @@ std::optional<LocalFile> LocalPageSet::lookup(std::string_view request_path) con
     }
   }
   return std::nullopt;
+}
+
+namespace {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+}  // namespace
+
+LocalResponse answer_local_request(const LocalPageSet& pages, std::string_view origin,
+                                   std::string_view url) {
+  const LocalResponse not_found{404, "Not Found", {}, {}};
+  if (url.size() < origin.size() || !equal_ignoring_case(url.substr(0, origin.size()), origin)) {
+    return not_found;
+  }
+  std::string_view rest = url.substr(origin.size());
+  // "http://zarvo.localhost.example/" has the origin as its prefix and is another host.
+  if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#') {
+    return not_found;
+  }
+  const std::string_view path = rest.substr(0, rest.find_first_of("?#"));
+  auto file = pages.lookup(path);
+  if (!file) {
+    return not_found;
+  }
+  return LocalResponse{200, "OK", std::move(file->content_type), std::move(file->bytes)};
 }
 
 }  // namespace zarvo::shell

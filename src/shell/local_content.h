@@ -44,6 +44,22 @@ class LocalPageSet {
   std::vector<LocalPage> pages_;
 };
 
+// The answer to a request the web view makes on the local origin.
+struct LocalResponse {
+  int status = 404;
+  std::string reason;        // "OK", "Not Found"
+  std::string content_type;  // empty for 404
+  std::string body;
+  friend bool operator==(const LocalResponse&, const LocalResponse&) = default;
+};
+
+// Answers a request for `url` from the page set served on `origin` (scheme and host, such as
+// "http://zarvo.localhost"): the URL's path, without query or fragment, looked up as lookup()
+// does. Every request gets an answer: 404 when nothing matches or the URL is not on the origin,
+// so none goes on to the network.
+[[nodiscard]] LocalResponse answer_local_request(const LocalPageSet& pages, std::string_view origin,
+                                                 std::string_view url);
+
 // Percent-decodes text; byte sequences that are not UTF-8 become U+FFFD.
 std::string percent_decode_lossy(std::string_view text);
 

@@ -20,6 +20,19 @@ WindowPlan plan_window(const config::WindowEntry& entry, std::string_view local_
     plan.page_background = page;
   }
   plan.error_page_background = entry.backgroundColor.value_or(config::Color{});
+  // The developer tools stay closed in this build, whatever the entry asks for.
+  plan.settings = WebViewSettings{
+      .status_bar = false,
+      .default_context_menus = true,
+      .zoom_control = entry.zoomHotkeysEnabled,
+      .pinch_zoom = entry.zoomHotkeysEnabled,
+      .dev_tools = false,
+      .script = !entry.javascriptDisabled,
+      .general_autofill = entry.generalAutofillEnabled,
+      .swipe_navigation = false,
+      .non_client_region = true,
+  };
+  plan.color_scheme = entry.theme;
   return plan;
 }
 

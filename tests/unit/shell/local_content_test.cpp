@@ -31,6 +31,36 @@ TEST(LocalContent, EveryPathEndsAtThePlaceholder) {
   }
 }
 
+// The web view hands over whole URLs; every one gets an answer, the page or 404.
+TEST(LocalContent, RequestsOnTheOriginAreAnswered) {
+  const LocalPageSet pages = compiled_pages();
+  const std::string origin = "http://zarvo.localhost";
+  const LocalResponse page{200, "OK", "text/html", std::string(kPlaceholder)};
+  const LocalResponse missing{404, "Not Found", {}, {}};
+  struct Case {
+    std::string url;
+    LocalResponse expected;
+  };
+  const Case cases[] = {
+      {origin, page},
+      {origin + "/", page},
+      {origin + "/index.html", page},
+      {origin + "/anything", page},
+      {origin + "/a/b/", page},
+      {origin + "/?q=1#top", page},
+      {"HTTP://Zarvo.Localhost/index.html", page},
+      {"http://zarvo.localhost.example/", missing},
+      {"http://zarvo.localhostx/", missing},
+      {"https://tv.example.com/index.html", missing},
+      {"", missing},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(answer_local_request(pages, origin, c.url), c.expected) << c.url;
+  }
+  // A page set without the fallback page answers 404.
+  EXPECT_EQ(answer_local_request(LocalPageSet(), origin, origin + "/"), missing);
+}
+
 TEST(LocalContent, CandidatesInOrder) {
   static constexpr unsigned char kBroken[] = {0xff, 0x00};
   // Brotli of "A", "B", "C" and "I": each file is told apart by its content.

@@ -54,5 +54,28 @@ TEST(WindowPlan, Backgrounds) {
   }
 }
 
+// The settings the web view gets: most are fixed, a few follow the entry, and the developer tools
+// stay off even when the entry asks for them.
+TEST(WindowPlan, Settings) {
+  const WebViewSettings shipped{};
+  config::WindowEntry entry;
+  entry.theme = config::Theme::kDark;
+  EXPECT_EQ(plan_window(entry, "x").settings, shipped);
+  EXPECT_EQ(plan_window(entry, "x").color_scheme, config::Theme::kDark);
+
+  entry.zoomHotkeysEnabled = true;
+  entry.javascriptDisabled = true;
+  entry.generalAutofillEnabled = false;
+  entry.devtools = true;
+  entry.theme = std::nullopt;
+  WebViewSettings changed = shipped;
+  changed.zoom_control = true;
+  changed.pinch_zoom = true;
+  changed.script = false;
+  changed.general_autofill = false;
+  EXPECT_EQ(plan_window(entry, "x").settings, changed);
+  EXPECT_EQ(plan_window(entry, "x").color_scheme, std::nullopt);
+}
+
 }  // namespace
 }  // namespace zarvo::shell
