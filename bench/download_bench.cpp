@@ -200,6 +200,7 @@ int main() {
       .installer_args = {},
       .program_arguments = {},
       .pre_exit_hook = {},
+      .exit_abandoned_hook = {},
       .package_rules = {},
   };
 

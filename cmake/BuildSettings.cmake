@@ -151,14 +151,8 @@ endif()
 # Generates the settings of one client build and returns the name of a library that provides
 # zarvo::config::compiled_settings(). Arguments override the cache values, so tests can build
 # clients that talk to their own servers.
-#
-# WINDOW_ONLY (test builds of the Windows client, which has no web view host yet): the main
-# window opens without its web view, so that the rest of the program runs under Wine.
 function(zarvo_add_settings name)
-  cmake_parse_arguments(ARG "WINDOW_ONLY" "SERVICE_HOST;EXTRA_CA_FILE;UPDATER_PUBKEY" "" ${ARGN})
-  if(ARG_WINDOW_ONLY AND NOT ZARVO_PROFILE STREQUAL "dev")
-    message(FATAL_ERROR "${name}: only test builds may leave out the web view")
-  endif()
+  cmake_parse_arguments(ARG "" "SERVICE_HOST;EXTRA_CA_FILE;UPDATER_PUBKEY" "" ${ARGN})
   foreach(key SERVICE_HOST EXTRA_CA_FILE UPDATER_PUBKEY)
     if(NOT DEFINED ARG_${key})
       set(ARG_${key} "${ZARVO_${key}}")
@@ -179,11 +173,6 @@ function(zarvo_add_settings name)
   set(ZS_PACKAGE_KIND "${ZARVO_PACKAGE_KIND}")
   set(ZS_EXTRA_CA_PEM "${extra_ca}")
   set(ZS_MAX_PACKAGE_BYTES "${ZARVO_MAX_PACKAGE_BYTES}")
-  if(ARG_WINDOW_ONLY)
-    set(ZS_WINDOW_ONLY true)
-  else()
-    set(ZS_WINDOW_ONLY false)
-  endif()
   if(ZARVO_REQUIRE_BOUND_SIGNATURE)
     set(ZS_REQUIRE_BOUND_SIGNATURE true)
   else()

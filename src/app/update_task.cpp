@@ -39,6 +39,7 @@ update::CheckerEnvironment checker_environment(const shell::AppHandle& app) {
       .extra_ca_pem = std::string(settings.extra_ca_pem),
       .process = update::current_process(),
       .pre_exit_hook = [app] { app.prepare_for_exit(); },
+      .exit_abandoned_hook = [app] { app.resume_after_abandoned_exit(); },
       .package_rules = {.max_bytes = settings.max_package_bytes,
                         .binding = settings.require_bound_signature
                                        ? update::BindingRule::kRequired

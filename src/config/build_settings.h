@@ -18,8 +18,6 @@ struct BuildSettings {
   std::uint64_t max_package_bytes = std::uint64_t{2} << 30;  // the largest update package
   // Whether an update package's signature must name its version and platform.
   bool require_bound_signature = false;
-  // Test builds of the Windows client only: the main window without its web view.
-  bool window_only = false;
 };
 
 // The settings of the build this program was linked with.

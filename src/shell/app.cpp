@@ -36,12 +36,16 @@ void AppHandle::run_on_main(std::function<void()> work) const {
 }
 
 void AppHandle::prepare_for_exit() const {
-  // The web view writes its stores (cookies, the profile) itself as they change; a round trip
-  // through the main loop lets every change that was already queued reach it first.
+  // A round trip through the main loop: every change already queued reaches the web views
+  // before they let go.
   std::promise<void> done;
   auto finished = done.get_future();
-  platform::post_to_main([&done] { done.set_value(); });
+  platform::post_to_main([&done] { platform::release_web_views([&done] { done.set_value(); }); });
   finished.wait();
+}
+
+void AppHandle::resume_after_abandoned_exit() const {
+  platform::post_to_main([] { platform::restore_web_views(); });
 }
 
 void AppHandle::exit(int code) const {

@@ -42,6 +42,10 @@ class AppHandle {
   // main thread.
   void prepare_for_exit() const;
 
+  // The exit that prepare_for_exit() prepared for does not happen after all: the shell takes
+  // back what it let go of. Returns at once.
+  void resume_after_abandoned_exit() const;
+
   // Asks the event loop to end; the process then exits with the code.
   void exit(int code) const;
 

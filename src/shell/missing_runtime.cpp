@@ -12,8 +12,4 @@ std::string missing_runtime_content() {
          "one.\n";
 }
 
-bool runtime_version_installed(std::string_view pv) {
-  return !pv.empty() && pv != "0.0.0.0";
-}
-
 }  // namespace zarvo::shell

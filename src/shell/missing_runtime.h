@@ -15,8 +15,4 @@ inline constexpr std::string_view kMissingRuntimeTitle = "Error";
 // link markup, and a final line feed.
 std::string missing_runtime_content();
 
-// Whether a version value of the runtime's update client key names an installed runtime: the
-// value is there, is not empty and is not 0.0.0.0 (what a removed runtime leaves behind).
-bool runtime_version_installed(std::string_view pv);
-
 }  // namespace zarvo::shell

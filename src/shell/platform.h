@@ -36,6 +36,14 @@ void end_event_loop(int status);
 // Runs work on the main thread, from any thread. Returns at once.
 void post_to_main(std::function<void()> work);
 
+// Before the program hands over to an installer: lets the web views' engines write what they
+// keep and end their processes. `done` runs on the main thread once they have. On the main thread.
+void release_web_views(std::function<void()> done);
+
+// The installer could not be started after all: the web views come back, on the pages they
+// showed. On the main thread.
+void restore_web_views();
+
 // Ends the process at once with the status, without running static destructors.
 [[noreturn]] void end_process(int status);
 

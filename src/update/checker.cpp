@@ -66,6 +66,7 @@ std::expected<UpdateChecker, UpdateError> UpdateChecker::create(const config::Up
   c.build_ = std::move(environment.build);
   c.program_arguments_ = std::move(environment.process.arguments);
   c.pre_exit_hook_ = std::move(environment.pre_exit_hook);
+  c.exit_abandoned_hook_ = std::move(environment.exit_abandoned_hook);
   c.package_rules_ = std::move(environment.package_rules);
   c.package_rules_.platform_keys = c.build_.platform_keys();
   c.executable_ = executable;
@@ -198,6 +199,7 @@ std::expected<PendingUpdate, UpdateError> UpdateChecker::pending_update(
       .installer_args = windows_.installerArgs,
       .program_arguments = program_arguments_,
       .pre_exit_hook = pre_exit_hook_,
+      .exit_abandoned_hook = exit_abandoned_hook_,
       .package_rules = package_rules_,
   };
 }

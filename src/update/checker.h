@@ -25,6 +25,8 @@ struct CheckerEnvironment {
   std::string extra_ca_pem;  // demo and test builds; empty otherwise
   ProcessInfo process;
   PreExitHook pre_exit_hook;
+  // Runs when the installer could not be started after the pre-exit hook: the program goes on.
+  PreExitHook exit_abandoned_hook;
   // The size limit and the signature rule of this build; the platform keys are filled in from
   // `build`.
   PackageRules package_rules;
@@ -61,6 +63,7 @@ class UpdateChecker {
   BuildConstants build_;
   std::vector<std::string> program_arguments_;
   PreExitHook pre_exit_hook_;
+  PreExitHook exit_abandoned_hook_;
   PackageRules package_rules_;
   std::filesystem::path executable_;
   std::filesystem::path extract_folder_;

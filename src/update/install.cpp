@@ -40,6 +40,9 @@ UpdateError install(std::span<const std::byte> package, const PendingUpdate& upd
     update.pre_exit_hook();
   }
   if (auto started = launch_installer(launch); !started) {
+    if (update.exit_abandoned_hook) {
+      update.exit_abandoned_hook();
+    }
     return started.error();
   }
   exit_for_installer();

@@ -45,6 +45,8 @@ struct PendingUpdate {
   std::vector<std::string> installer_args;
   std::vector<std::string> program_arguments;  // the program path first
   PreExitHook pre_exit_hook;
+  // Runs when the installer could not be started after the pre-exit hook had run.
+  PreExitHook exit_abandoned_hook;
   PackageRules package_rules;
 };
 

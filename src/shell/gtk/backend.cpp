@@ -55,6 +55,14 @@ void end_event_loop(int status) {
   gtk_main_quit();
 }
 
+// The engine writes its stores (cookies, the profile) itself as they change, and its processes
+// end with this one: there is nothing to let go of before an installer starts.
+void release_web_views(std::function<void()> done) {
+  done();
+}
+
+void restore_web_views() {}
+
 void end_process(int status) {
   std::_Exit(status);
 }

@@ -2,11 +2,13 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "base/fatal.h"
 #include "base/win32/text.h"
 #include "shell/platform.h"
+#include "shell/win32/backend.h"
 
 namespace zarvo::shell::platform {
 namespace {
@@ -85,11 +87,54 @@ HWND make_queue_window() {
 
 }  // namespace
 
+}  // namespace zarvo::shell::platform
+
+namespace zarvo::shell::win32 {
+namespace {
+
+// Delayed work by timer id; thread timers carry no context of their own.
+std::map<UINT_PTR, std::function<void()>>& timed_work() {
+  static std::map<UINT_PTR, std::function<void()>> work;
+  return work;
+}
+
+void CALLBACK run_timed(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  auto& all = timed_work();
+  const auto it = all.find(id);
+  if (it == all.end()) {
+    return;
+  }
+  auto work = std::move(it->second);
+  all.erase(it);
+  work();
+}
+
+}  // namespace
+
+void run_after(UINT delay_ms, std::function<void()> work) {
+  const UINT_PTR id = ::SetTimer(nullptr, 0, delay_ms, &run_timed);
+  if (id == 0) {
+    work();  // no timer to be had: no waiting either
+    return;
+  }
+  timed_work()[id] = std::move(work);
+}
+
+}  // namespace zarvo::shell::win32
+
+namespace zarvo::shell::platform {
+
 void post_to_main(std::function<void()> work) {
   g_queue.push(std::move(work));
 }
 
 void start(const AppState&) {
+  // The web view's objects live in the main thread's single-threaded apartment.
+  if (const HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(hr)) {
+    base::fatal("failed to set up the application: COM cannot be initialised: " +
+                base::win32::error_text(static_cast<unsigned long>(hr)));
+  }
   HWND queue = make_queue_window();
   if (queue == nullptr) {
     base::fatal(

@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "base/win32/text.h"
-#include "shell/platform.h"
 #include "shell/win32/backend.h"
-#include "shell/win32/data_folder.h"
-#include "shell/win32/runtime.h"
 
 namespace zarvo::shell::win32 {
 namespace {
@@ -26,6 +23,7 @@ struct WindowData {
   config::WindowEntry entry;
   HBRUSH background = nullptr;
   HICON icon = nullptr;
+  std::shared_ptr<WebViewHost> web_view;
   ~WindowData() {
     if (background != nullptr) {
       ::DeleteObject(background);
@@ -89,6 +87,27 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
                      SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
+    case WM_SIZE:
+      if (data != nullptr && data->web_view) {
+        data->web_view->fit();
+      }
+      break;
+    case WM_MOVE:
+      if (data != nullptr && data->web_view) {
+        data->web_view->parent_moved();
+      }
+      break;
+    case WM_SETFOCUS:
+      if (data != nullptr && data->web_view) {
+        data->web_view->focus();
+      }
+      break;
+    case WM_DESTROY:
+      // The web view goes with its window, before the window's children are gone.
+      if (data != nullptr) {
+        data->web_view.reset();
+      }
+      break;
     case WM_ERASEBKGND:
       if (data != nullptr && data->background != nullptr) {
         RECT client;
@@ -247,44 +266,11 @@ std::expected<HWND, ShellError> make_native_window(const config::WindowEntry& e,
   return hwnd;
 }
 
+void attach_web_view(HWND window, std::shared_ptr<WebViewHost> web_view) {
+  auto* data = reinterpret_cast<WindowData*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (data != nullptr) {
+    data->web_view = std::move(web_view);
+  }
+}
+
 }  // namespace zarvo::shell::win32
-
-namespace zarvo::shell::platform {
-
-// The web view serves the local pages on a host name of the loopback domain.
-std::string_view local_origin() {
-  return "http://zarvo.localhost";
-}
-
-std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& e,
-                                              const WindowPlan&) {
-  // 1. The web view's data folder.
-  const auto folder = win32::web_view_data_folder(e, state.context.config().identifier);
-  if (folder && !e.incognito) {
-    if (auto made = win32::create_data_folder(*folder); !made) {
-      return std::unexpected(made.error());
-    }
-  }
-  // 2. The native window.
-  auto window = win32::make_native_window(e, state.context.compiled.default_icon);
-  if (!window) {
-    return std::unexpected(window.error());
-  }
-  // A test build stops here: the window stands, and the program around it runs as usual.
-  if (state.context.compiled.build.window_only) {
-    return {};
-  }
-  // 3. The runtime.
-  if (!win32::installed_runtime_version()) {
-    win32::show_missing_runtime_dialog();
-    return std::unexpected(
-        ShellError{ShellError::Kind::kWindowCreation, "the WebView2 Runtime is not installed"});
-  }
-  // 4. to 7. The web view itself, opening on the plan's page, is hosted by the WebView2 backend,
-  // built on a Windows builder with the runtime's SDK (docs/windows.md); this build has the
-  // window without it.
-  return std::unexpected(ShellError{ShellError::Kind::kWindowCreation,
-                                    "this build has no WebView2 host (built without the SDK)"});
-}
-
-}  // namespace zarvo::shell::platform

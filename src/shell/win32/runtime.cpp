@@ -11,24 +11,6 @@
 namespace zarvo::shell::win32 {
 namespace {
 
-constexpr const wchar_t* kClientKey =
-    L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-
-std::optional<std::string> version_value(HKEY root, DWORD view_flag) {
-  wchar_t buffer[128] = {};
-  DWORD size = sizeof buffer;
-  const LSTATUS status =
-      ::RegGetValueW(root, kClientKey, L"pv", RRF_RT_REG_SZ | view_flag, nullptr, buffer, &size);
-  if (status != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  std::string pv = base::win32::narrow(buffer);
-  if (!runtime_version_installed(pv)) {
-    return std::nullopt;
-  }
-  return pv;
-}
-
 HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
   if (notification == TDN_HYPERLINK_CLICKED) {
     const auto* href = reinterpret_cast<const wchar_t*>(lparam);
@@ -38,14 +20,6 @@ HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam,
 }
 
 }  // namespace
-
-std::optional<std::string> installed_runtime_version() {
-  // The machine-wide runtime registers in the 32-bit view, on 32-bit and 64-bit Windows alike.
-  if (auto pv = version_value(HKEY_LOCAL_MACHINE, RRF_SUBKEY_WOW6432KEY)) {
-    return pv;
-  }
-  return version_value(HKEY_CURRENT_USER, 0);
-}
 
 void show_missing_runtime_dialog() {
   const std::wstring title = base::win32::wide(kMissingRuntimeTitle);

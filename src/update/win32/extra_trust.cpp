@@ -9,51 +9,23 @@
 
 #include <string_view>
 
+#include "base/win32/pem.h"
+
 namespace zarvo::update {
 namespace {
 
-constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
-constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
-
-// Whether one PEM block decodes to a certificate the system can read.
-bool is_certificate(std::string_view block) {
+// One certificate as a PEM block.
+std::string pem_of(const BYTE* der, DWORD der_size) {
   DWORD size = 0;
-  if (!::CryptStringToBinaryA(block.data(), static_cast<DWORD>(block.size()),
-                              CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr)) {
-    return false;
+  if (!::CryptBinaryToStringA(der, der_size, CRYPT_STRING_BASE64HEADER, nullptr, &size)) {
+    return {};
   }
-  std::string der(size, '\0');
-  if (!::CryptStringToBinaryA(block.data(), static_cast<DWORD>(block.size()),
-                              CRYPT_STRING_BASE64HEADER, reinterpret_cast<BYTE*>(der.data()), &size,
-                              nullptr, nullptr)) {
-    return false;
+  std::string text(size, '\0');
+  if (!::CryptBinaryToStringA(der, der_size, CRYPT_STRING_BASE64HEADER, text.data(), &size)) {
+    return {};
   }
-  PCCERT_CONTEXT cert = ::CertCreateCertificateContext(
-      X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), size);
-  if (cert == nullptr) {
-    return false;
-  }
-  ::CertFreeCertificateContext(cert);
-  return true;
-}
-
-// The certificates of the PEM text, each block as it stands; empty when one is damaged.
-std::string certificate_blocks(std::string_view pem) {
-  std::string out;
-  std::size_t at = 0;
-  while ((at = pem.find(kBegin, at)) != std::string_view::npos) {
-    const std::size_t end = pem.find(kEnd, at);
-    if (end == std::string_view::npos) {
-      return {};
-    }
-    const std::string_view block = pem.substr(at, end + kEnd.size() - at);
-    if (!is_certificate(block)) {
-      return {};
-    }
-    out.append(block).append("\n");
-    at = end + kEnd.size();
-  }
-  return out;
+  text.resize(size);
+  return text;
 }
 
 // The root certificates the system trusts, as PEM.
@@ -65,17 +37,7 @@ std::string system_roots() {
   }
   PCCERT_CONTEXT cert = nullptr;
   while ((cert = ::CertEnumCertificatesInStore(store, cert)) != nullptr) {
-    DWORD size = 0;
-    if (!::CryptBinaryToStringA(cert->pbCertEncoded, cert->cbCertEncoded, CRYPT_STRING_BASE64HEADER,
-                                nullptr, &size)) {
-      continue;
-    }
-    std::string text(size, '\0');
-    if (::CryptBinaryToStringA(cert->pbCertEncoded, cert->cbCertEncoded, CRYPT_STRING_BASE64HEADER,
-                               text.data(), &size)) {
-      text.resize(size);
-      out += text;
-    }
+    out += pem_of(cert->pbCertEncoded, cert->cbCertEncoded);
   }
   ::CertCloseStore(store, 0);
   return out;
@@ -88,9 +50,13 @@ struct ExtraTrust::State {
 };
 
 std::optional<ExtraTrust> ExtraTrust::from_pem(const std::string& pem) {
-  std::string extra = certificate_blocks(pem);
-  if (extra.empty()) {
+  const auto certificates = base::win32::pem_certificates(pem);
+  if (!certificates || certificates->empty()) {
     return std::nullopt;
+  }
+  std::string extra;
+  for (const std::string& der : *certificates) {
+    extra += pem_of(reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size()));
   }
   auto state = std::make_shared<State>();
   state->bundle = system_roots() + extra;

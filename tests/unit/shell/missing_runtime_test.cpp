@@ -16,13 +16,5 @@ TEST(MissingRuntime, ThreeParagraphsWithTheDownloadLink) {
   EXPECT_EQ(kMissingRuntimeTitle, "Error");
 }
 
-TEST(MissingRuntime, VersionValuesThatNameARuntime) {
-  const std::pair<std::string_view, bool> cases[] = {
-      {"143.0.3650.58", true}, {"1.0.0.0", true}, {"", false}, {"0.0.0.0", false}};
-  for (const auto& [pv, installed] : cases) {
-    EXPECT_EQ(runtime_version_installed(pv), installed) << pv;
-  }
-}
-
 }  // namespace
 }  // namespace zarvo::shell

@@ -73,6 +73,7 @@ class CheckerTest : public ::testing::Test {
         .process = {.arguments = {"/opt/zarvo/mirv", "--flag"},
                     .executable = std::filesystem::path("/opt/zarvo/mirv")},
         .pre_exit_hook = [this] { ++pre_exit_calls_; },
+        .exit_abandoned_hook = [this] { ++abandoned_calls_; },
     };
   }
 
@@ -93,6 +94,7 @@ class CheckerTest : public ::testing::Test {
   std::mutex mutex_;
   httplib::Request last_request_;
   mutable std::atomic<int> pre_exit_calls_ = 0;
+  mutable std::atomic<int> abandoned_calls_ = 0;
 };
 
 std::string error_of(const std::expected<std::optional<PendingUpdate>, UpdateError>& r) {
@@ -239,6 +241,9 @@ TEST_F(CheckerTest, PendingUpdateCarriesEverythingTheInstallNeeds) {
   EXPECT_EQ(pre_exit_calls_, 0);
   u.pre_exit_hook();
   EXPECT_EQ(pre_exit_calls_, 1);
+  ASSERT_TRUE(u.exit_abandoned_hook);
+  u.exit_abandoned_hook();
+  EXPECT_EQ(abandoned_calls_, 1);
 }
 
 TEST_F(CheckerTest, TriesEndpointsInOrder) {

@@ -43,6 +43,7 @@ class Install : public ::testing::Test {
     update.product_name = "ZARVO TV";
     update.program_arguments = {"/opt/zarvo/mirv"};
     update.pre_exit_hook = [marker = work_.path() / "hook-ran"] { write_file(marker, "yes"); };
+    update.exit_abandoned_hook = [marker = work_.path() / "resumed"] { write_file(marker, "yes"); };
     return update;
   }
 
@@ -93,6 +94,7 @@ TEST_F(Install, StartsTheVerifiedInstallerWithItsArgumentsAndEndsWithZero) {
                                std::regex("ZARVO TV-1\\.15\\.0-updater-[A-Za-z0-9]{6}")));
   EXPECT_EQ(read_file(started), script);
   EXPECT_TRUE(fs::exists(work_.path() / "hook-ran"));
+  EXPECT_FALSE(fs::exists(work_.path() / "resumed"));
 }
 
 TEST_F(Install, InstallerThatCannotStartIsReportedAndTheProgramGoesOn) {
@@ -101,13 +103,16 @@ TEST_F(Install, InstallerThatCannotStartIsReportedAndTheProgramGoesOn) {
   const UpdateError error = install(package, update_with_hook());
   EXPECT_EQ(error.kind(), UpdateError::Kind::kIo);
   EXPECT_EQ(error.message(), "No such file or directory");
+  // The shell let go of its web views for the installer and takes them back.
   EXPECT_TRUE(fs::exists(work_.path() / "hook-ran"));
+  EXPECT_TRUE(fs::exists(work_.path() / "resumed"));
 }
 
 TEST_F(Install, FailsBeforeTheHookWhenThePackageIsUnknown) {
   const UpdateError error = install(bytes_of("ELF"), update_with_hook());
   EXPECT_EQ(error.message(), "invalid updater binary format");
   EXPECT_FALSE(fs::exists(work_.path() / "hook-ran"));
+  EXPECT_FALSE(fs::exists(work_.path() / "resumed"));
 }
 
 TEST(Launch, ReportsAFileThatCannotRun) {

@@ -9,7 +9,6 @@
 #include "base/fatal.h"
 #include "shell/builder.h"
 #include "shell/win32/data_folder.h"
-#include "shell/win32/runtime.h"
 
 namespace zarvo::shell::win32 {
 namespace {
@@ -55,31 +54,6 @@ TEST(Win32DataFolder, CreatedWithParentsAndReused) {
   ASSERT_FALSE(blocked.has_value());
   EXPECT_EQ(blocked.error().kind, ShellError::Kind::kDataFolder);
   fs::remove_all(root);
-}
-
-// The runtime's per-user client key; the machine-wide one is not written by a test.
-constexpr const wchar_t* kUserClientKey =
-    L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-
-class Win32Runtime : public testing::Test {
- protected:
-  void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, kUserClientKey); }
-  static void set_version(const wchar_t* pv) {
-    const auto size = static_cast<DWORD>((std::wcslen(pv) + 1) * sizeof(wchar_t));
-    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kUserClientKey, L"pv", REG_SZ, pv, size),
-              ERROR_SUCCESS);
-  }
-};
-
-TEST_F(Win32Runtime, FoundThroughTheUsersVersionValue) {
-  ::RegDeleteTreeW(HKEY_CURRENT_USER, kUserClientKey);
-  EXPECT_FALSE(installed_runtime_version().has_value());  // this system has none
-  set_version(L"143.0.3650.58");
-  EXPECT_EQ(installed_runtime_version(), "143.0.3650.58");
-  set_version(L"0.0.0.0");  // what an uninstalled runtime leaves
-  EXPECT_FALSE(installed_runtime_version().has_value());
-  set_version(L"");
-  EXPECT_FALSE(installed_runtime_version().has_value());
 }
 
 TEST(Win32BridgeKey, DrawnFromTheSystemSourceEachRunAnew) {

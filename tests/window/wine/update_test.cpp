@@ -1,6 +1,6 @@
 // The Windows client's update flow under Wine, against an HTTPS test service on loopback: the
-// cross-built program (its window without the web view) checks eight seconds after start with the
-// Windows platform keys, downloads and verifies through Schannel, asks in a task dialog, and on
+// cross-built program (its web view on the stand-in runtime) checks eight seconds after start with
+// the Windows platform keys, downloads and verifies through Schannel, asks in a task dialog, and on
 // Return starts the installer through the Windows shell and ends with 0.
 
 #include <gtest/gtest.h>

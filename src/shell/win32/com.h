@@ -1,0 +1,126 @@
+#pragma once
+
+// The little of COM the web view host needs: an owning pointer, strings the callee allocates, and
+// completion and event handlers made from lambdas. mingw-w64 has no WRL, and its headers know no
+// `__uuidof` for the web view's interfaces, so every query names its IID constant.
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace zarvo::shell::win32 {
+
+// Owns one reference to a COM object.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ComPtr(const ComPtr& other) : p_(other.p_) {
+    if (p_ != nullptr) {
+      p_->AddRef();
+    }
+  }
+  ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  ComPtr& operator=(ComPtr other) noexcept {
+    std::swap(p_, other.p_);
+    return *this;
+  }
+  ~ComPtr() { reset(); }
+
+  // Takes over a reference the caller already holds.
+  static ComPtr adopt(T* p) {
+    ComPtr out;
+    out.p_ = p;
+    return out;
+  }
+
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+  // For out-parameters: releases what is held and hands out the slot.
+  T** put() {
+    reset();
+    return &p_;
+  }
+
+  void reset() {
+    if (T* p = std::exchange(p_, nullptr)) {
+      p->Release();
+    }
+  }
+
+  // The object's other interface, or null when it has none.
+  template <typename U>
+  ComPtr<U> query(const IID& iid) const {
+    ComPtr<U> out;
+    if (p_ != nullptr) {
+      p_->QueryInterface(iid, reinterpret_cast<void**>(out.put()));
+    }
+    return out;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// A string the callee allocated with CoTaskMemAlloc.
+struct CoTaskMemDeleter {
+  void operator()(wchar_t* p) const { ::CoTaskMemFree(p); }
+};
+using CoTaskString = std::unique_ptr<wchar_t, CoTaskMemDeleter>;
+
+// A copy of `text` that the caller frees with CoTaskMemFree, as COM getters hand out strings.
+wchar_t* co_task_copy(const std::wstring& text);
+
+// A failed call in words: the system's text for the code and the code itself.
+std::string hresult_text(HRESULT hr);
+
+// A handler object with the one Invoke method of `Interface`, which calls a function. Completion
+// and event handlers of the web view all have this shape.
+template <typename Interface, const IID& kIid, typename Signature = decltype(&Interface::Invoke)>
+class Callback;
+
+template <typename Interface, const IID& kIid, typename Owner, typename... Args>
+class Callback<Interface, kIid, HRESULT (STDMETHODCALLTYPE Owner::*)(Args...)> final
+    : public Interface {
+ public:
+  using Function = std::function<HRESULT(Args...)>;
+
+  static ComPtr<Interface> make(Function function) {
+    return ComPtr<Interface>::adopt(new Callback(std::move(function)));
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) {
+      return E_POINTER;
+    }
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, kIid)) {
+      *out = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) {
+      delete this;
+    }
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function_(args...); }
+
+ private:
+  explicit Callback(Function function) : function_(std::move(function)) {}
+  std::atomic<ULONG> references_{1};
+  Function function_;
+};
+
+}  // namespace zarvo::shell::win32

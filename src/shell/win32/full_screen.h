@@ -1,0 +1,20 @@
+#pragma once
+
+#include <windows.h>
+
+namespace zarvo::shell::win32 {
+
+// Takes a framed window to full screen on its monitor and back to where it was.
+class FullScreen {
+ public:
+  void enter(HWND window);
+  void leave(HWND window);
+  bool active() const { return active_; }
+
+ private:
+  bool active_ = false;
+  LONG_PTR style_ = 0;
+  WINDOWPLACEMENT placement_{};
+};
+
+}  // namespace zarvo::shell::win32

@@ -1,0 +1,71 @@
+#include "shell/win32/loader.h"
+
+#include <filesystem>
+
+#include "base/win32/text.h"
+#include "shell/win32/com.h"
+
+namespace zarvo::shell::win32 {
+namespace {
+
+constexpr const wchar_t* kLoaderFile = L"WebView2Loader.dll";
+
+std::filesystem::path program_folder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return std::filesystem::path(path).parent_path();
+}
+
+ShellError loader_error(std::string what) {
+  return ShellError{ShellError::Kind::kWindowCreation, std::move(what)};
+}
+
+}  // namespace
+
+std::expected<Loader, ShellError> Loader::load() {
+  const std::filesystem::path file = program_folder() / kLoaderFile;
+  // A full path, and the loader's own dependencies from the system folder only: a DLL planted
+  // in the current folder is never picked up.
+  HMODULE module = ::LoadLibraryExW(
+      file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module == nullptr) {
+    return std::unexpected(loader_error("could not load " + base::win32::narrow(file.native()) +
+                                        ": " + base::win32::error_text(::GetLastError())));
+  }
+  // The module stays loaded for the life of the process: the runtime's objects call back into it.
+  auto version = reinterpret_cast<VersionFunction>(reinterpret_cast<void*>(
+      ::GetProcAddress(module, "GetAvailableCoreWebView2BrowserVersionString")));
+  auto create = reinterpret_cast<CreateFunction>(reinterpret_cast<void*>(
+      ::GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
+  if (version == nullptr || create == nullptr) {
+    return std::unexpected(
+        loader_error(base::win32::narrow(file.native()) + " is not the WebView2 loader"));
+  }
+  return Loader(version, create);
+}
+
+std::optional<std::string> Loader::runtime_version() const {
+  wchar_t* raw = nullptr;
+  const HRESULT hr = version_(nullptr, &raw);
+  CoTaskString version(raw);
+  if (FAILED(hr) || version == nullptr || *version == L'\0') {
+    return std::nullopt;
+  }
+  return base::win32::narrow(version.get());
+}
+
+HRESULT Loader::create_environment(
+    const wchar_t* user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) const {
+  return create_(nullptr, user_data_folder, options, done);
+}
+
+}  // namespace zarvo::shell::win32

@@ -1,0 +1,579 @@
+#include "shell/win32/web_view_host.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/win32/text.h"
+#include "config/url.h"
+#include "shell/local_content.h"
+#include "shell/platform.h"
+#include "shell/win32/backend.h"
+#include "shell/win32/certificate_trust.h"
+
+namespace zarvo::shell::win32 {
+namespace {
+
+using base::win32::narrow;
+using base::win32::wide;
+
+// How long the hand-over to an installer waits for the runtime's processes to end.
+constexpr UINT kReleaseWaitMs = 5000;
+
+template <typename Interface, const IID& kIid>
+using Handler = Callback<Interface, kIid>;
+
+using EnvironmentDone = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>;
+using ControllerDone = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                               IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>;
+using ScriptDone = Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                           IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>;
+using MessageReceived = Handler<ICoreWebView2WebMessageReceivedEventHandler,
+                                IID_ICoreWebView2WebMessageReceivedEventHandler>;
+using ResourceRequested = Handler<ICoreWebView2WebResourceRequestedEventHandler,
+                                  IID_ICoreWebView2WebResourceRequestedEventHandler>;
+using CloseRequested = Handler<ICoreWebView2WindowCloseRequestedEventHandler,
+                               IID_ICoreWebView2WindowCloseRequestedEventHandler>;
+using FullScreenChanged = Handler<ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+                                  IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler>;
+using ContentLoading =
+    Handler<ICoreWebView2ContentLoadingEventHandler, IID_ICoreWebView2ContentLoadingEventHandler>;
+using ProcessExited = Handler<ICoreWebView2BrowserProcessExitedEventHandler,
+                              IID_ICoreWebView2BrowserProcessExitedEventHandler>;
+using CertificateError = Handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler,
+                                 IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler>;
+
+// The hosts that exist, for the hand-over to an installer. Main thread only.
+std::vector<std::weak_ptr<WebViewHost>>& live_hosts() {
+  static std::vector<std::weak_ptr<WebViewHost>> hosts;
+  return hosts;
+}
+
+// The text a getter hands out in a string of its allocation; empty when the call failed.
+template <typename Getter>
+std::string text_of(Getter get) {
+  wchar_t* raw = nullptr;
+  const HRESULT hr = get(&raw);
+  CoTaskString owned(raw);
+  return SUCCEEDED(hr) && owned ? narrow(owned.get()) : std::string();
+}
+
+COREWEBVIEW2_PREFERRED_COLOR_SCHEME color_scheme(const std::optional<config::Theme>& theme) {
+  if (!theme) {
+    return COREWEBVIEW2_PREFERRED_COLOR_SCHEME_AUTO;
+  }
+  return *theme == config::Theme::kDark ? COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK
+                                        : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT;
+}
+
+}  // namespace
+
+WebViewHost::WebViewHost(AppState& state, std::string label, WindowPlan plan,
+                         EnvironmentSettings environment, HWND window,
+                         std::optional<std::filesystem::path> data_folder, Loader loader)
+    : state_(state),
+      label_(std::move(label)),
+      plan_(std::move(plan)),
+      window_(window),
+      data_folder_(std::move(data_folder)),
+      environment_settings_(std::move(environment)),
+      loader_(loader) {}
+
+WebViewHost::~WebViewHost() {
+  close_view();
+}
+
+std::expected<std::shared_ptr<WebViewHost>, ShellError> WebViewHost::create(
+    AppState& state, std::string label, WindowPlan plan, EnvironmentSettings environment,
+    HWND window, std::optional<std::filesystem::path> data_folder, Loader loader) {
+  auto host =
+      std::make_shared<WebViewHost>(state, std::move(label), std::move(plan),
+                                    std::move(environment), window, std::move(data_folder), loader);
+  const std::string start = host->plan_.start_address;
+  if (auto made = host->run_creation(start); !made) {
+    return std::unexpected(made.error());
+  }
+  live_hosts().push_back(host);
+  return host;
+}
+
+std::expected<void, ShellError> WebViewHost::run_creation(const std::string& address) {
+  address_ = address;
+  created_ = false;
+  error_.reset();
+  scripts_pending_ = 0;
+  const auto options = make_environment_options(environment_settings_);
+  // The completion holds the host only weakly: a host that goes away meanwhile is not revived.
+  std::weak_ptr<WebViewHost> weak = weak_from_this();
+  const auto done = EnvironmentDone::make([weak](HRESULT hr, ICoreWebView2Environment* env) {
+    auto self = weak.lock();
+    return self ? self->on_environment(hr, env) : S_OK;
+  });
+  const std::wstring folder = data_folder_ ? data_folder_->native() : std::wstring();
+  const HRESULT hr = loader_.create_environment(data_folder_ ? folder.c_str() : nullptr,
+                                                options.get(), done.get());
+  if (FAILED(hr)) {
+    fail("CreateCoreWebView2EnvironmentWithOptions", hr);
+  }
+  // The start-up hook must find the web view in place, so creation is waited for here, with the
+  // window's messages and the runtime's completions going on meanwhile.
+  MSG message{};
+  while (!created_ && !error_) {
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+      // The window was closed while the web view was on its way: the program ends as usual.
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      close_view();
+      return {};
+    }
+    if (got < 0) {
+      return std::unexpected(
+          ShellError{ShellError::Kind::kWindowCreation,
+                     "the message loop failed: " + base::win32::error_text(::GetLastError())});
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  if (error_) {
+    close_view();
+    return std::unexpected(*error_);
+  }
+  return {};
+}
+
+void WebViewHost::fail(std::string call, HRESULT hr) {
+  if (!error_) {
+    error_ = ShellError{ShellError::Kind::kWindowCreation,
+                        "could not create the web view: " + call + " failed: " + hresult_text(hr)};
+  }
+}
+
+HRESULT WebViewHost::on_environment(HRESULT hr, ICoreWebView2Environment* environment) {
+  if (FAILED(hr) || environment == nullptr) {
+    fail("CreateCoreWebView2EnvironmentWithOptions", FAILED(hr) ? hr : E_POINTER);
+    return S_OK;
+  }
+  environment_ = ComPtr<ICoreWebView2Environment>::adopt(environment);
+  environment->AddRef();
+  std::weak_ptr<WebViewHost> weak = weak_from_this();
+  const auto done = ControllerDone::make([weak](HRESULT result, ICoreWebView2Controller* c) {
+    auto self = weak.lock();
+    return self ? self->on_controller(result, c) : S_OK;
+  });
+  if (const HRESULT made = environment_->CreateCoreWebView2Controller(window_, done.get());
+      FAILED(made)) {
+    fail("CreateCoreWebView2Controller", made);
+  }
+  return S_OK;
+}
+
+HRESULT WebViewHost::on_controller(HRESULT hr, ICoreWebView2Controller* controller) {
+  if (FAILED(hr) || controller == nullptr) {
+    fail("CreateCoreWebView2Controller", FAILED(hr) ? hr : E_POINTER);
+    return S_OK;
+  }
+  controller->AddRef();
+  controller_ = ComPtr<ICoreWebView2Controller>::adopt(controller);
+  if (const HRESULT got = controller_->get_CoreWebView2(view_.put()); FAILED(got) || !view_) {
+    fail("ICoreWebView2Controller::get_CoreWebView2", FAILED(got) ? got : E_POINTER);
+    return S_OK;
+  }
+  fit();
+  if (FAILED(apply_settings()) || FAILED(connect_events())) {
+    return S_OK;
+  }
+  add_scripts();
+  return S_OK;
+}
+
+HRESULT WebViewHost::apply_settings() {
+  // Each step names the call that failed; the first failure ends creation.
+  const auto step = [this](const char* call, HRESULT hr) {
+    if (FAILED(hr)) {
+      fail(call, hr);
+    }
+    return hr;
+  };
+  ComPtr<ICoreWebView2Settings> settings;
+  if (FAILED(step("ICoreWebView2::get_Settings", view_->get_Settings(settings.put())))) {
+    return E_FAIL;
+  }
+  const auto s4 = settings.query<ICoreWebView2Settings4>(IID_ICoreWebView2Settings4);
+  const auto s5 = settings.query<ICoreWebView2Settings5>(IID_ICoreWebView2Settings5);
+  const auto s6 = settings.query<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6);
+  const auto s9 = settings.query<ICoreWebView2Settings9>(IID_ICoreWebView2Settings9);
+  const auto view13 = view_.query<ICoreWebView2_13>(IID_ICoreWebView2_13);
+  const auto controller2 =
+      controller_.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2);
+  if (!s4 || !s5 || !s6 || !s9 || !view13 || !controller2) {
+    fail("QueryInterface for the settings of runtime " +
+             narrow(environment_settings_.target_compatible_browser_version),
+         E_NOINTERFACE);
+    return E_NOINTERFACE;
+  }
+  const WebViewSettings& want = plan_.settings;
+  const auto flag = [](bool value) { return value ? TRUE : FALSE; };
+  // Browser accelerator keys keep the runtime's default: reload, history and print stay.
+  const std::pair<const char*, HRESULT> steps[] = {
+      {"put_IsStatusBarEnabled", settings->put_IsStatusBarEnabled(flag(want.status_bar))},
+      {"put_AreDefaultContextMenusEnabled",
+       settings->put_AreDefaultContextMenusEnabled(flag(want.default_context_menus))},
+      {"put_IsZoomControlEnabled", settings->put_IsZoomControlEnabled(flag(want.zoom_control))},
+      {"put_IsPinchZoomEnabled", s5->put_IsPinchZoomEnabled(flag(want.pinch_zoom))},
+      {"put_AreDevToolsEnabled", settings->put_AreDevToolsEnabled(flag(want.dev_tools))},
+      {"put_IsScriptEnabled", settings->put_IsScriptEnabled(flag(want.script))},
+      {"put_IsWebMessageEnabled", settings->put_IsWebMessageEnabled(TRUE)},
+      {"put_IsGeneralAutofillEnabled",
+       s4->put_IsGeneralAutofillEnabled(flag(want.general_autofill))},
+      {"put_IsSwipeNavigationEnabled",
+       s6->put_IsSwipeNavigationEnabled(flag(want.swipe_navigation))},
+      {"put_IsNonClientRegionSupportEnabled",
+       s9->put_IsNonClientRegionSupportEnabled(flag(want.non_client_region))},
+  };
+  for (const auto& [call, hr] : steps) {
+    if (FAILED(step((std::string("ICoreWebView2Settings::") + call).c_str(), hr))) {
+      return hr;
+    }
+  }
+  ComPtr<ICoreWebView2Profile> profile;
+  if (FAILED(step("ICoreWebView2_13::get_Profile", view13->get_Profile(profile.put()))) ||
+      FAILED(step("ICoreWebView2Profile::put_PreferredColorScheme",
+                  profile->put_PreferredColorScheme(color_scheme(plan_.color_scheme))))) {
+    return E_FAIL;
+  }
+  if (plan_.page_background) {
+    const config::Color& c = *plan_.page_background;
+    const COREWEBVIEW2_COLOR color{c.alpha, c.red, c.green, c.blue};
+    if (FAILED(step("ICoreWebView2Controller2::put_DefaultBackgroundColor",
+                    controller2->put_DefaultBackgroundColor(color)))) {
+      return E_FAIL;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT WebViewHost::connect_events() {
+  std::weak_ptr<WebViewHost> weak = weak_from_this();
+  EventRegistrationToken token{};
+  const auto step = [this](const char* call, HRESULT hr) {
+    if (FAILED(hr)) {
+      fail(call, hr);
+    }
+    return SUCCEEDED(hr);
+  };
+  const bool connected =
+      step("ICoreWebView2::add_WebMessageReceived",
+           view_->add_WebMessageReceived(MessageReceived::make([weak](ICoreWebView2*, auto* args) {
+                                           auto self = weak.lock();
+                                           return self ? self->on_web_message(args) : S_OK;
+                                         }).get(),
+                                         &token)) &&
+      step("ICoreWebView2::add_WebResourceRequested",
+           view_->add_WebResourceRequested(
+               ResourceRequested::make([weak](ICoreWebView2*, auto* args) {
+                 auto self = weak.lock();
+                 return self ? self->on_resource_request(args) : S_OK;
+               }).get(),
+               &token)) &&
+      step("ICoreWebView2::add_WindowCloseRequested",
+           view_->add_WindowCloseRequested(CloseRequested::make([weak](ICoreWebView2*, IUnknown*) {
+                                             // The page closes its view; the window stays.
+                                             if (auto self = weak.lock()) {
+                                               self->close_view();
+                                             }
+                                             return S_OK;
+                                           }).get(),
+                                           &token)) &&
+      step("ICoreWebView2::add_ContainsFullScreenElementChanged",
+           view_->add_ContainsFullScreenElementChanged(
+               FullScreenChanged::make([weak](ICoreWebView2*, IUnknown*) {
+                 auto self = weak.lock();
+                 return self ? self->on_full_screen_changed() : S_OK;
+               }).get(),
+               &token)) &&
+      step("ICoreWebView2::add_ContentLoading",
+           view_->add_ContentLoading(ContentLoading::make([weak](ICoreWebView2*, auto*) {
+                                       if (auto self = weak.lock()) {
+                                         ++self->document_;
+                                       }
+                                       return S_OK;
+                                     }).get(),
+                                     &token));
+  if (!connected) {
+    return E_FAIL;
+  }
+  // Every request for the local origin is answered here, from every frame and worker.
+  const std::wstring filter = wide(std::string(platform::local_origin()) + "/*");
+  if (const auto view22 = view_.query<ICoreWebView2_22>(IID_ICoreWebView2_22)) {
+    if (!step("ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds",
+              view22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                  filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL))) {
+      return E_FAIL;
+    }
+  } else if (!step("ICoreWebView2::AddWebResourceRequestedFilter",
+                   view_->AddWebResourceRequestedFilter(filter.c_str(),
+                                                        COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL))) {
+    return E_FAIL;
+  }
+  // Demo and test builds trust their own certificate authority as well; release builds have
+  // none and leave every certificate to the runtime.
+  if (!state_.context.compiled.build.extra_ca_pem.empty()) {
+    const auto view14 = view_.query<ICoreWebView2_14>(IID_ICoreWebView2_14);
+    if (!view14) {
+      fail("QueryInterface for ICoreWebView2_14", E_NOINTERFACE);
+      return E_NOINTERFACE;
+    }
+    if (!step("ICoreWebView2_14::add_ServerCertificateErrorDetected",
+              view14->add_ServerCertificateErrorDetected(
+                  CertificateError::make([weak](ICoreWebView2*, auto* args) {
+                    auto self = weak.lock();
+                    return self ? self->on_certificate_error(args) : S_OK;
+                  }).get(),
+                  &token))) {
+      return E_FAIL;
+    }
+  }
+  return S_OK;
+}
+
+void WebViewHost::add_scripts() {
+  std::vector<std::wstring> scripts;
+  if (!state_.bridge_script.empty()) {
+    scripts.push_back(wide(state_.bridge_script));
+  }
+  for (const auto& service : state_.services) {
+    if (!service.registration.page_script.empty()) {
+      scripts.push_back(wide(service.registration.page_script));
+    }
+  }
+  scripts_pending_ = scripts.size();
+  if (scripts.empty()) {
+    navigate();
+    return;
+  }
+  // The runtime registers them in the order they are added; the first page waits for all.
+  std::weak_ptr<WebViewHost> weak = weak_from_this();
+  for (const auto& script : scripts) {
+    const auto done = ScriptDone::make([weak](HRESULT hr, LPCWSTR) {
+      auto self = weak.lock();
+      if (!self || self->error_) {
+        return S_OK;
+      }
+      if (FAILED(hr)) {
+        self->fail("ICoreWebView2::AddScriptToExecuteOnDocumentCreated", hr);
+      } else if (--self->scripts_pending_ == 0) {
+        self->navigate();
+      }
+      return S_OK;
+    });
+    if (const HRESULT hr = view_->AddScriptToExecuteOnDocumentCreated(script.c_str(), done.get());
+        FAILED(hr)) {
+      fail("ICoreWebView2::AddScriptToExecuteOnDocumentCreated", hr);
+      return;
+    }
+  }
+}
+
+void WebViewHost::navigate() {
+  if (const HRESULT hr = view_->Navigate(wide(address_).c_str()); FAILED(hr)) {
+    fail("ICoreWebView2::Navigate", hr);
+    return;
+  }
+  created_ = true;
+}
+
+void WebViewHost::close_view() {
+  if (controller_) {
+    controller_->Close();
+  }
+  view_.reset();
+  controller_.reset();
+  environment_.reset();
+}
+
+void WebViewHost::fit() {
+  if (controller_) {
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    controller_->put_Bounds(client);
+  }
+}
+
+void WebViewHost::parent_moved() {
+  if (controller_) {
+    controller_->NotifyParentWindowPositionChanged();
+  }
+}
+
+void WebViewHost::focus() {
+  if (controller_) {
+    controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
+}
+
+HRESULT WebViewHost::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  if (!state_.bridge_handler) {
+    return S_OK;
+  }
+  std::string source = text_of([&](LPWSTR* out) { return args->get_Source(out); });
+  // The page's own bridge posts only text. Anything else comes from some other script and is
+  // not converted: it goes on empty, to be dropped by the bridge with its one line.
+  std::string body = text_of([&](LPWSTR* out) { return args->TryGetWebMessageAsString(out); });
+  const BridgeMessage message{label_, label_, std::move(source), std::move(body)};
+  std::weak_ptr<WebViewHost> weak = weak_from_this();
+  const std::uint64_t document = document_;
+  // The answer may come from any thread; the web view is only touched on the main thread.
+  state_.bridge_handler(message, [weak, document](std::string envelope) {
+    platform::post_to_main([weak, document, envelope = std::move(envelope)] {
+      auto self = weak.lock();
+      if (self && self->view_ && self->document_ == document) {
+        self->view_->PostWebMessageAsString(wide(envelope).c_str());
+      }
+    });
+  });
+  return S_OK;
+}
+
+HRESULT WebViewHost::on_resource_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(request.put())) || !request) {
+    return S_OK;
+  }
+  const std::string uri = text_of([&](LPWSTR* out) { return request->get_Uri(out); });
+  const LocalResponse answer =
+      answer_local_request(state_.context.pages, platform::local_origin(), uri);
+  const auto* bytes = reinterpret_cast<const BYTE*>(answer.body.data());
+  auto body =
+      ComPtr<IStream>::adopt(::SHCreateMemStream(bytes, static_cast<UINT>(answer.body.size())));
+  const std::wstring headers =
+      answer.content_type.empty() ? std::wstring() : L"Content-Type: " + wide(answer.content_type);
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  if (environment_ && SUCCEEDED(environment_->CreateWebResourceResponse(
+                          body.get(), answer.status, wide(answer.reason).c_str(), headers.c_str(),
+                          response.put()))) {
+    args->put_Response(response.get());
+  }
+  return S_OK;
+}
+
+HRESULT WebViewHost::on_full_screen_changed() {
+  BOOL full = FALSE;
+  if (view_ && SUCCEEDED(view_->get_ContainsFullScreenElement(&full))) {
+    if (full) {
+      full_screen_.enter(window_);
+    } else {
+      full_screen_.leave(window_);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT WebViewHost::on_certificate_error(
+    ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+  const std::string uri = text_of([&](LPWSTR* out) { return args->get_RequestUri(out); });
+  const auto url = config::Url::parse(uri);
+  ComPtr<ICoreWebView2Certificate> certificate;
+  if (!url || FAILED(args->get_ServerCertificate(certificate.put())) || !certificate) {
+    return S_OK;
+  }
+  const std::string leaf = text_of([&](LPWSTR* out) { return certificate->ToPemEncoding(out); });
+  std::vector<std::string> issuers;
+  ComPtr<ICoreWebView2StringCollection> chain;
+  UINT32 count = 0;
+  if (SUCCEEDED(certificate->get_PemEncodedIssuerCertificateChain(chain.put())) && chain &&
+      SUCCEEDED(chain->get_Count(&count))) {
+    for (UINT32 i = 0; i < count; ++i) {
+      issuers.push_back(text_of([&](LPWSTR* out) { return chain->GetValueAtIndex(i, out); }));
+    }
+  }
+  // Anything else keeps the runtime's own answer: the connection is refused and its error page
+  // shown.
+  if (trusted_by_extra_ca(state_.context.compiled.build.extra_ca_pem, leaf, issuers, url->host())) {
+    args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW);
+  }
+  return S_OK;
+}
+
+void WebViewHost::release(std::function<void()> done) {
+  if (!controller_) {
+    done();
+    return;
+  }
+  shown_address_ = text_of([&](LPWSTR* out) { return view_->get_Source(out); });
+  const auto environment5 =
+      environment_.query<ICoreWebView2Environment5>(IID_ICoreWebView2Environment5);
+  controller_->Close();
+  view_.reset();
+  controller_.reset();
+  environment_.reset();
+  if (!environment5) {
+    done();
+    return;
+  }
+  // Whichever comes first, the browser process's end or the time limit, hands over; the other
+  // finds the work done.
+  auto finish = std::make_shared<std::function<void()>>(std::move(done));
+  auto token = std::make_shared<EventRegistrationToken>();
+  auto hold = std::make_shared<ComPtr<ICoreWebView2Environment5>>(environment5);
+  auto once = [finish, token, hold] {
+    if (*finish) {
+      (*hold)->remove_BrowserProcessExited(*token);
+      hold->reset();
+      std::exchange(*finish, nullptr)();
+    }
+  };
+  const HRESULT hr = environment5->add_BrowserProcessExited(
+      ProcessExited::make([once](ICoreWebView2Environment*, auto*) {
+        // The handler's own call is still on the stack: finish after it has returned.
+        platform::post_to_main(once);
+        return S_OK;
+      }).get(),
+      token.get());
+  if (FAILED(hr)) {
+    once();
+    return;
+  }
+  run_after(kReleaseWaitMs, once);
+}
+
+void WebViewHost::restore() {
+  if (controller_) {
+    return;
+  }
+  const std::string address = shown_address_.empty() ? plan_.start_address : shown_address_;
+  // On failure the window stays as it is, dark and empty; the program keeps running.
+  static_cast<void>(run_creation(address));
+}
+
+}  // namespace zarvo::shell::win32
+
+namespace zarvo::shell::platform {
+
+void release_web_views(std::function<void()> done) {
+  auto& hosts = win32::live_hosts();
+  std::erase_if(hosts, [](const auto& weak) { return weak.expired(); });
+  auto left = std::make_shared<std::size_t>(hosts.size() + 1);
+  auto finish = std::make_shared<std::function<void()>>(std::move(done));
+  const auto one_done = [left, finish] {
+    if (--*left == 0) {
+      (*finish)();
+    }
+  };
+  for (const auto& weak : hosts) {
+    weak.lock()->release(one_done);
+  }
+  one_done();
+}
+
+void restore_web_views() {
+  for (const auto& weak : win32::live_hosts()) {
+    if (auto host = weak.lock()) {
+      host->restore();
+    }
+  }
+}
+
+}  // namespace zarvo::shell::platform

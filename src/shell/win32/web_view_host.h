@@ -1,0 +1,92 @@
+#pragma once
+
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/app_state.h"
+#include "shell/shell_error.h"
+#include "shell/win32/com.h"
+#include "shell/win32/environment_options.h"
+#include "shell/win32/full_screen.h"
+#include "shell/win32/loader.h"
+#include "shell/window_plan.h"
+
+namespace zarvo::shell::win32 {
+
+// The web view that fills a window's client area: its browser environment, controller and view,
+// and everything the program sets on them. Lives on the main thread.
+class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
+ public:
+  // Creates the environment and the web view in `window`, sets everything up that must be in
+  // place before the first page and navigates to the plan's start address. Runs the message
+  // loop until the web view exists or a step failed; the error names the call and its result.
+  [[nodiscard]] static std::expected<std::shared_ptr<WebViewHost>, ShellError> create(
+      AppState& state, std::string label, WindowPlan plan, EnvironmentSettings environment,
+      HWND window, std::optional<std::filesystem::path> data_folder, Loader loader);
+
+  WebViewHost(AppState& state, std::string label, WindowPlan plan, EnvironmentSettings environment,
+              HWND window, std::optional<std::filesystem::path> data_folder, Loader loader);
+  WebViewHost(const WebViewHost&) = delete;
+  WebViewHost& operator=(const WebViewHost&) = delete;
+  ~WebViewHost();
+
+  // The window's client area changed size or the window moved.
+  void fit();
+  void parent_moved();
+  void focus();
+
+  // Lets go of the controller and the environment so that the runtime writes the profile and
+  // its processes end; `done` runs on the main thread once they have, or after a bounded wait.
+  void release(std::function<void()> done);
+  // Makes the web view again after release(), on the page it showed.
+  void restore();
+
+ private:
+  [[nodiscard]] std::expected<void, ShellError> run_creation(const std::string& address);
+  void fail(std::string call, HRESULT hr);
+  HRESULT on_environment(HRESULT hr, ICoreWebView2Environment* environment);
+  HRESULT on_controller(HRESULT hr, ICoreWebView2Controller* controller);
+  HRESULT apply_settings();
+  HRESULT connect_events();
+  void add_scripts();
+  void navigate();
+  void close_view();
+
+  HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+  HRESULT on_resource_request(ICoreWebView2WebResourceRequestedEventArgs* args);
+  HRESULT on_full_screen_changed();
+  HRESULT on_certificate_error(ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);
+
+  AppState& state_;
+  std::string label_;
+  WindowPlan plan_;
+  HWND window_;
+  std::optional<std::filesystem::path> data_folder_;
+  EnvironmentSettings environment_settings_;
+  Loader loader_;
+
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> view_;
+
+  // Creation in progress: where it is going, and how it ended.
+  std::string address_;
+  std::size_t scripts_pending_ = 0;
+  bool created_ = false;
+  std::optional<ShellError> error_;
+
+  // A new document for every page load: an answer meant for an earlier one is not delivered.
+  std::uint64_t document_ = 0;
+  std::string shown_address_;
+  FullScreen full_screen_;
+};
+
+}  // namespace zarvo::shell::win32

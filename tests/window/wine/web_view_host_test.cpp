@@ -1,0 +1,321 @@
+// The Windows client's web view host under Wine: the real mirv.exe with the real WebView2 loader
+// beside it, on the stand-in runtime, which records what the host sets and asks and plays the
+// page's side. One client serves the cases of a running window; closing, a second start and a
+// page's window.close() each start their own.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "support/desktop.h"
+#include "support/files.h"
+#include "support/tools.h"
+#include "support/wait.h"
+#include "support/wine_client.h"
+
+namespace zarvo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr auto kWait = 60s;
+constexpr std::string_view kPlaceholder =
+    "<!doctype html><meta charset=\"utf-8\"><title>Z TV</title>\n"
+    "<body style=\"margin:0;background:#0a0a0f\"></body>\n";
+constexpr std::string_view kRemote = "https://" SERVICE_HOST "/";
+// Values of the SDK's enumerations as the records carry them.
+constexpr int kColorSchemeDark = 2;
+constexpr int kResourceContextAll = 0;
+constexpr unsigned kSourceKindsAll = 0xffffffff;
+
+fs::path env_path(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? fs::path() : fs::path(value);
+}
+
+// The prefix's local application-data folders, whichever layout the prefix has.
+std::vector<fs::path> data_folders(const fs::path& prefix) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(prefix / "drive_c" / "users", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->is_directory(ec) && it->path().filename() == IDENTIFIER) {
+      found.push_back(it->path());
+      it.disable_recursion_pending();
+    }
+  }
+  return found;
+}
+
+class WebViewHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefix_ = env_path("WINEPREFIX");
+    app_ = env_path("ZARVO_WIN_APP");
+    runtime_ = env_path("ZARVO_WIN_BIN") / "webview2-runtime";
+    ASSERT_FALSE(prefix_.empty() || app_.empty()) << "WINEPREFIX and ZARVO_WIN_APP are needed";
+    ASSERT_TRUE(fs::exists(app_ / "mirv.exe"));
+    ASSERT_TRUE(fs::exists(app_ / "WebView2Loader.dll"));
+  }
+
+  // The client as shipped, on the stand-in.
+  std::unique_ptr<WineClient> start(const std::string& run) {
+    return std::make_unique<WineClient>(WineClient::Options{.program = app_ / "mirv.exe",
+                                                            .arguments = {},
+                                                            .runtime_folder = runtime_,
+                                                            .work_folder = work_.path() / run,
+                                                            .environment = {}});
+  }
+
+  // Waits for the first navigation: the host is then fully set up.
+  static WineClient::Record started(const WineClient& client) {
+    const auto found = client.wait_for(event_is("navigate"), kWait);
+    EXPECT_TRUE(found) << "no navigation; " << client.stderr_text();
+    return found.value_or(WineClient::Record{});
+  }
+
+  static std::vector<json> events(const WineClient& client, std::string_view name) {
+    std::vector<json> out;
+    for (const auto& r : client.records()) {
+      if (r.is_object() && r.value("event", "") == name) {
+        out.push_back(r);
+      }
+    }
+    return out;
+  }
+
+  fs::path prefix_;
+  fs::path app_;
+  fs::path runtime_;
+  TempDir work_{"zarvo-host"};
+};
+
+// Everything of the environment, the settings and the page scripts is in place before the first
+// navigation, which opens the start page.
+TEST_F(WebViewHostTest, SetsUpEverythingBeforeTheFirstPage) {
+  auto client = start("setup");
+  const auto navigate = started(*client);
+  EXPECT_EQ(navigate.value.value("uri", ""), kRemote);
+  EXPECT_EQ(navigate.value.value("pendingScripts", -1), 0)
+      << "navigated before the scripts were in";
+
+  const auto records = client->records();
+  std::vector<json> before(records.begin(), records.begin() + navigate.line);
+  const auto first = [&](std::string_view name) {
+    for (const auto& r : before) {
+      if (r.is_object() && r.value("event", "") == name) {
+        return r;
+      }
+    }
+    return json();
+  };
+
+  const json environment = first("environment");
+  ASSERT_TRUE(environment.is_object()) << client->log_path();
+  EXPECT_EQ(environment["AdditionalBrowserArguments"],
+            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+            "--autoplay-policy=no-user-gesture-required");
+  // The user's UI language as Wine names it from the machine's locale: a locale name, "ko-KR"
+  // or "en-US" or a neutral "ko", never empty or with a trailing NUL.
+  EXPECT_TRUE(std::regex_match(environment.value("Language", ""),
+                               std::regex("[a-z]{2,3}(-[A-Za-z0-9]{2,8})*")))
+      << environment["Language"];
+  EXPECT_EQ(environment["TargetCompatibleBrowserVersion"], "143.0.3650.58");
+  EXPECT_EQ(environment["AreBrowserExtensionsEnabled"], false);
+  EXPECT_EQ(environment["ScrollBarStyle"], 0);
+  const std::string folder = environment.value("userDataFolder", "");
+  EXPECT_TRUE(std::regex_search(folder, std::regex(R"(\\(AppData\\Local|Application Data)\\)" +
+                                                   std::string(IDENTIFIER) + "$")))
+      << folder;
+
+  const std::map<std::string, bool> table = {
+      {"IsStatusBarEnabled", false},
+      {"AreDefaultContextMenusEnabled", true},
+      {"IsZoomControlEnabled", false},
+      {"IsPinchZoomEnabled", false},
+      {"AreDevToolsEnabled", false},
+      {"IsScriptEnabled", true},
+      {"IsGeneralAutofillEnabled", true},
+      {"IsSwipeNavigationEnabled", false},
+      {"IsNonClientRegionSupportEnabled", true},
+  };
+  std::map<std::string, bool> set;
+  for (const auto& r : before) {
+    if (r.is_object() && r.value("event", "") == "setting") {
+      set[r["name"]] = r["value"];
+    }
+  }
+  for (const auto& [name, value] : table) {
+    ASSERT_TRUE(set.contains(name)) << name << " was not set";
+    EXPECT_EQ(set[name], value) << name;
+  }
+  EXPECT_FALSE(set.contains("AreBrowserAcceleratorKeysEnabled")) << "left at the runtime's own";
+
+  EXPECT_EQ(first("colorScheme").value("value", -1), kColorSchemeDark);
+  EXPECT_EQ(first("background"),
+            (json{{"event", "background"}, {"a", 255}, {"r", 10}, {"g", 10}, {"b", 15}}));
+  const json filter = first("filter");
+  EXPECT_EQ(filter.value("uri", ""), "http://zarvo.localhost/*");
+  EXPECT_EQ(filter.value("context", -1), kResourceContextAll);
+  EXPECT_EQ(filter.value("sourceKinds", 0u), kSourceKindsAll);
+
+  // The bridge first, then the services' scripts in the order they were registered.
+  std::vector<std::string> scripts;
+  for (const auto& r : before) {
+    if (r.is_object() && r.value("event", "") == "script") {
+      scripts.push_back(r["source"]);
+    }
+  }
+  ASSERT_EQ(scripts.size(), 3u);
+  EXPECT_TRUE(std::regex_search(scripts[0], std::regex("var key = '[0-9a-f]{64}'"))) << scripts[0];
+  EXPECT_NE(scripts[1].find("plugin:opener|open_url"), std::string::npos);
+  EXPECT_NE(scripts[2].find("plugin:dialog|message"), std::string::npos);
+
+  // The web view fills the client area.
+  const auto bounds = events(*client, "bounds");
+  ASSERT_FALSE(bounds.empty());
+  EXPECT_EQ(bounds.front()["x"], 0);
+  EXPECT_EQ(bounds.front()["y"], 0);
+  EXPECT_EQ(bounds.front()["width"], 1280);
+  EXPECT_EQ(bounds.front()["height"], 800);
+  EXPECT_EQ(data_folders(prefix_).size(), 1u);
+}
+
+// The local origin answers every path with the placeholder page, and nothing else.
+TEST_F(WebViewHostTest, LocalOriginAnswersEveryPath) {
+  auto client = start("local");
+  started(*client);
+  for (const std::string path : {"/", "/index.html", "/anything", "/a/b/"}) {
+    const std::string uri = "http://zarvo.localhost" + path;
+    client->send({{"do", "request"}, {"uri", uri}});
+    const auto response = client->wait_for(event_is("response", {{"uri", uri}}), kWait);
+    ASSERT_TRUE(response) << uri;
+    EXPECT_EQ(response->value["status"], 200) << uri;
+    EXPECT_EQ(response->value["headers"], "Content-Type: text/html") << uri;
+    EXPECT_EQ(response->value["body"], kPlaceholder) << uri;
+  }
+}
+
+// Calls from a remote page are refused with the gate's text under their id; a wrong key and a
+// message that is not text are dropped with one line each and get no answer.
+TEST_F(WebViewHostTest, BridgeCallsAreAnsweredOrDropped) {
+  auto client = start("bridge");
+  started(*client);
+  std::smatch key;
+  const std::string bridge = events(*client, "script").at(0)["source"];
+  ASSERT_TRUE(std::regex_search(bridge, key, std::regex("var key = '([0-9a-f]{64})'")));
+  const auto call = [&](const std::string& with_key, int id) {
+    return R"({"key":")" + with_key + R"(","cmd":"plugin:opener|open_url",)" +
+           R"("args":{"url":"https://example.com/"},"options":{},"id":)" + std::to_string(id) + "}";
+  };
+  client->send({{"do", "message"}, {"source", kRemote}, {"string", call(key[1], 7)}});
+  const auto answer = client->wait_for(event_is("posted"), kWait);
+  ASSERT_TRUE(answer) << client->stderr_text();
+  EXPECT_EQ(json::parse(answer->value["text"].get<std::string>()),
+            (json{{"id", 7}, {"err", "Command plugin:opener|open_url not allowed by ACL"}}));
+
+  client->send({{"do", "message"}, {"source", kRemote}, {"string", call(std::string(64, 'a'), 8)}});
+  client->send({{"do", "message"}, {"source", kRemote}, {"json", call(key[1], 9)}});
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::string err = client->stderr_text();
+        return err.find("a message was dropped") != std::string::npos;
+      },
+      kWait))
+      << client->stderr_text();
+  const std::string err = client->stderr_text();
+  const auto count = [&](std::string_view line) {
+    std::size_t n = 0;
+    for (std::size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count("[ZARVO TV] page bridge: a call was dropped: its bridge key did not match"), 1u);
+  EXPECT_EQ(count("[ZARVO TV] page bridge: a message was dropped: "), 1u);
+  EXPECT_EQ(err.find(key[1]), std::string::npos) << "the key is never written";
+  EXPECT_EQ(events(*client, "posted").size(), 1u) << "a dropped call got an answer";
+}
+
+// The web view follows the window's size, and a page's full-screen element takes the window to
+// full screen and back.
+TEST_F(WebViewHostTest, BoundsFollowTheWindowAndFullScreen) {
+  auto client = start("bounds");
+  started(*client);
+  const auto window = wait_for_window(kMainTitle, kWait);
+  ASSERT_TRUE(window);
+  const std::size_t from = client->records().size();
+  ASSERT_EQ(run_status({"xdotool", "windowsize", "--sync", *window, "900", "600"}), 0);
+  const auto resized =
+      client->wait_for(event_is("bounds", {{"width", 900}, {"height", 600}}), kWait, from);
+  EXPECT_TRUE(resized) << "no bounds of 900x600 after the resize";
+
+  const Geometry before = window_geometry(*window);
+  const Geometry screen = screen_geometry();
+  client->send({{"do", "fullscreen"}, {"on", true}});
+  EXPECT_TRUE(eventually(
+      [&] {
+        const Geometry g = window_geometry(*window);
+        return g.width == screen.width && g.height == screen.height;
+      },
+      kWait))
+      << "the window did not fill the screen";
+  EXPECT_TRUE(client->wait_for(
+      event_is("bounds", {{"width", screen.width}, {"height", screen.height}}), kWait, from));
+  client->send({{"do", "fullscreen"}, {"on", false}});
+  EXPECT_TRUE(eventually(
+      [&] {
+        const Geometry g = window_geometry(*window);
+        return g.width == before.width && g.height == before.height;
+      },
+      kWait))
+      << "the window did not come back from full screen";
+}
+
+// A page's window.close() closes the web view only; the dark window and the process stay until the
+// user closes the window, which ends the program with 0.
+TEST_F(WebViewHostTest, WindowCloseLeavesTheDarkWindow) {
+  auto client = start("close");
+  started(*client);
+  ASSERT_TRUE(wait_for_window(kMainTitle, kWait));
+  client->send({{"do", "close"}});
+  ASSERT_TRUE(client->wait_for(event_is("closed"), kWait)) << client->stderr_text();
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(client->running());
+  const auto window = wait_for_window(kMainTitle, 0ms);
+  ASSERT_TRUE(window) << "the window went with the web view";
+  const Geometry g = window_geometry(*window);
+  EXPECT_EQ(screen_pixel(g.x + g.width / 2, g.y + g.height / 2), "0a0a0f");
+  close_window(kMainTitle);
+  EXPECT_EQ(client->wait_exit(kWait), 0) << client->stderr_text();
+}
+
+// The data folder made on the first start holds the profile on the next.
+TEST_F(WebViewHostTest, TheDataFolderIsReused) {
+  std::string first_folder;
+  {
+    auto client = start("first");
+    started(*client);
+    first_folder = events(*client, "environment").at(0).value("userDataFolder", "");
+    close_window(kMainTitle);
+    EXPECT_EQ(client->wait_exit(kWait), 0) << client->stderr_text();
+  }
+  const auto folders = data_folders(prefix_);
+  ASSERT_EQ(folders.size(), 1u);
+  write_file(folders[0] / "kept-by-the-profile", "cookie");
+  auto client = start("second");
+  started(*client);
+  EXPECT_EQ(events(*client, "environment").at(0)["userDataFolder"], first_folder);
+  EXPECT_EQ(read_file(folders[0] / "kept-by-the-profile"), "cookie");
+  close_window(kMainTitle);
+  EXPECT_EQ(client->wait_exit(kWait), 0) << client->stderr_text();
+}
+
+}  // namespace
+}  // namespace zarvo::testing
