@@ -4,6 +4,7 @@
 
 #include <wincrypt.h>
 
+#include <cstring>
 #include <memory>
 
 #include "base/win32/pem.h"
@@ -11,6 +12,10 @@
 
 namespace zarvo::shell::win32 {
 namespace {
+
+// The SSL policy's check flag that leaves the root to the caller (SECURITY_FLAG_IGNORE_UNKNOWN_CA,
+// which the crypt headers do not carry).
+constexpr DWORD kIgnoreUnknownAuthority = 0x00000100;
 
 struct StoreCloser {
   void operator()(HCERTSTORE store) const { ::CertCloseStore(store, 0); }
@@ -21,11 +26,6 @@ struct CertificateFreer {
   void operator()(PCCERT_CONTEXT cert) const { ::CertFreeCertificateContext(cert); }
 };
 using Certificate = std::unique_ptr<const CERT_CONTEXT, CertificateFreer>;
-
-struct EngineFreer {
-  void operator()(HCERTCHAINENGINE engine) const { ::CertFreeCertificateChainEngine(engine); }
-};
-using Engine = std::unique_ptr<void, EngineFreer>;
 
 struct ChainFreer {
   void operator()(PCCERT_CHAIN_CONTEXT chain) const { ::CertFreeCertificateChain(chain); }
@@ -57,43 +57,51 @@ Store store_of(std::string_view pem) {
 bool trusted_by_extra_ca(std::string_view extra_ca_pem, std::string_view leaf_pem,
                          const std::vector<std::string>& issuer_pems, std::string_view host) {
   const auto leaf_der = base::win32::pem_certificates(leaf_pem);
-  if (!leaf_der || leaf_der->size() != 1) {
+  const auto authorities = base::win32::pem_certificates(extra_ca_pem);
+  if (!leaf_der || leaf_der->size() != 1 || !authorities || authorities->empty()) {
     return false;
   }
   Certificate leaf(::CertCreateCertificateContext(
       X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(leaf_der->front().data()),
       static_cast<DWORD>(leaf_der->front().size())));
-  std::string issuers;
+  std::string candidates(extra_ca_pem);
   for (const auto& pem : issuer_pems) {
-    issuers += pem;
+    candidates += pem;
   }
-  Store roots = store_of(extra_ca_pem);
-  Store intermediates = store_of(issuers);
-  if (!leaf || !roots || !intermediates) {
+  Store store = store_of(candidates);
+  if (!leaf || !store) {
     return false;
   }
-  // An engine whose only roots are the extra authorities: the system's own play no part here,
-  // since the runtime has already judged by them.
-  CERT_CHAIN_ENGINE_CONFIG config{};
-  config.cbSize = sizeof config;
-  config.hExclusiveRoot = roots.get();
-  HCERTCHAINENGINE raw_engine = nullptr;
-  if (!::CertCreateCertificateChainEngine(&config, &raw_engine)) {
-    return false;
-  }
-  Engine engine(raw_engine);
   CERT_CHAIN_PARA para{};
   para.cbSize = sizeof para;
   PCCERT_CHAIN_CONTEXT raw_chain = nullptr;
-  if (!::CertGetCertificateChain(engine.get(), leaf.get(), nullptr, intermediates.get(), &para, 0,
-                                 nullptr, &raw_chain)) {
+  if (!::CertGetCertificateChain(nullptr, leaf.get(), nullptr, store.get(), &para, 0, nullptr,
+                                 &raw_chain)) {
     return false;
   }
   Chain chain(raw_chain);
+  // The chain must end at one of the extra authorities. That the system does not know them as
+  // roots is the one fault forgiven; every other (time, usage, a broken signature) stands.
+  if (chain->cChain == 0 || chain->rgpChain[0]->cElement == 0 ||
+      (chain->TrustStatus.dwErrorStatus & ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT)) != 0) {
+    return false;
+  }
+  const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
+  const CERT_CONTEXT* root = simple->rgpElement[simple->cElement - 1]->pCertContext;
+  bool anchored = false;
+  for (const std::string& der : *authorities) {
+    anchored = anchored || (root->cbCertEncoded == der.size() &&
+                            std::memcmp(root->pbCertEncoded, der.data(), der.size()) == 0);
+  }
+  if (!anchored) {
+    return false;
+  }
+  // The name and the rest of the server checks, with the root already settled above.
   std::wstring server = base::win32::wide(host);
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
   ssl.cbSize = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;
+  ssl.fdwChecks = kIgnoreUnknownAuthority;
   ssl.pwszServerName = server.data();
   CERT_CHAIN_POLICY_PARA policy{};
   policy.cbSize = sizeof policy;

@@ -12,6 +12,7 @@
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/tools.h"
+#include "support/wine_client.h"
 
 namespace zarvo::testing {
 namespace {
@@ -86,7 +87,16 @@ class WineUpdateTest : public ::testing::Test {
   ClientProcess start_client() {
     started_ = Clock::now();
     return ClientProcess(launcher_, home_.path(),
-                         {{"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}});
+                         {{"WINEDEBUG", "-all"},
+                          {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+                          {"ZARVO_STANDIN_LOG", windows_path(standin_log())}});
+  }
+
+  // What the stand-in runtime saw of the web view.
+  fs::path standin_log() const { return home_.path() / "standin.jsonl"; }
+  bool standin_recorded(std::string_view event) const {
+    const std::string log = fs::exists(standin_log()) ? read_file(standin_log()) : std::string();
+    return log.find(R"("event":")" + std::string(event) + '"') != std::string::npos;
   }
 
   static std::vector<std::string> wait_for_own_line(ClientProcess& client) {
@@ -119,6 +129,8 @@ TEST_F(WineUpdateTest, ATamperedPackageLeavesOneLineAndNoPrompt) {
   EXPECT_FALSE(wait_for_window(kPromptTitle, 0ms).has_value());
   EXPECT_TRUE(client.running());
   EXPECT_TRUE(update_folders().empty()) << "nothing is written for a package that fails";
+  EXPECT_TRUE(standin_recorded("navigate"));
+  EXPECT_FALSE(standin_recorded("closed")) << "the web view stays without an update";
   close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(30s), 0) << client.stderr_text();
 }
@@ -156,6 +168,9 @@ TEST_F(WineUpdateTest, ReturnOnThePromptStartsTheInstallerAndEndsWithZero) {
       30s))
       << "the installer did not run; " << client.stderr_text();
   EXPECT_EQ(read_file(record), "/P /R /UPDATE /ARGS");
+  // Before the installer started, the web view let go of its runtime, whose processes ended.
+  EXPECT_TRUE(standin_recorded("closed"));
+  EXPECT_TRUE(standin_recorded("browserProcessExited"));
   const fs::path folder = record.parent_path();
   EXPECT_TRUE(folder.filename().string().starts_with("ZARVO TV-" NEWER_VERSION "-updater-"))
       << folder;

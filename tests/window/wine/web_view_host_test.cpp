@@ -14,6 +14,7 @@
 
 #include "support/desktop.h"
 #include "support/files.h"
+#include "support/tls.h"
 #include "support/tools.h"
 #include "support/wait.h"
 #include "support/wine_client.h"
@@ -64,13 +65,14 @@ class WebViewHostTest : public ::testing::Test {
     ASSERT_TRUE(fs::exists(app_ / "WebView2Loader.dll"));
   }
 
-  // The client as shipped, on the stand-in.
-  std::unique_ptr<WineClient> start(const std::string& run) {
-    return std::make_unique<WineClient>(WineClient::Options{.program = app_ / "mirv.exe",
-                                                            .arguments = {},
-                                                            .runtime_folder = runtime_,
-                                                            .work_folder = work_.path() / run,
-                                                            .environment = {}});
+  // The client as shipped, on the stand-in; or another build of it.
+  std::unique_ptr<WineClient> start(const std::string& run, const fs::path& program = {}) {
+    return std::make_unique<WineClient>(
+        WineClient::Options{.program = program.empty() ? app_ / "mirv.exe" : program,
+                            .arguments = {},
+                            .runtime_folder = runtime_,
+                            .work_folder = work_.path() / run,
+                            .environment = {}});
   }
 
   // Waits for the first navigation: the host is then fully set up.
@@ -315,6 +317,36 @@ TEST_F(WebViewHostTest, TheDataFolderIsReused) {
   EXPECT_EQ(read_file(folders[0] / "kept-by-the-profile"), "cookie");
   close_window(kMainTitle);
   EXPECT_EQ(client->wait_exit(kWait), 0) << client->stderr_text();
+}
+
+// A demo or test build trusts its own certificate authority for the host the certificate names,
+// and nothing else: every other certificate error keeps the runtime's answer.
+TEST_F(WebViewHostTest, ATestBuildTrustsItsOwnAuthorityOnly) {
+  // The update test's client carries this build's demo authority.
+  auto client = start("certificate", env_path("ZARVO_WIN_BIN") / "mirv-wine.exe");
+  started(*client);
+  const std::string demo = read_file(demo_certificate().cert);
+  const std::string self_signed = read_file(tls_files().untrusted.cert);
+  struct Case {
+    std::string uri;
+    std::string pem;
+    int action;
+  };
+  constexpr int kAlwaysAllow = 0;
+  constexpr int kDefault = 2;
+  const Case cases[] = {
+      {"https://localhost:47400/", demo, kAlwaysAllow},
+      {"https://elsewhere.test/", demo, kDefault},
+      {"https://localhost:47401/", self_signed, kDefault},
+  };
+  for (const Case& c : cases) {
+    const std::size_t from = client->records().size();
+    client->send({{"do", "certificate"}, {"uri", c.uri}, {"pem", c.pem}, {"chain", json::array()}});
+    const auto action =
+        client->wait_for(event_is("certificateAction", {{"uri", c.uri}}), kWait, from);
+    ASSERT_TRUE(action) << c.uri;
+    EXPECT_EQ(action->value["action"], c.action) << c.uri;
+  }
 }
 
 }  // namespace
