@@ -19,11 +19,7 @@ template <typename T>
 class ComPtr {
  public:
   ComPtr() = default;
-  ComPtr(const ComPtr& other) : p_(other.p_) {
-    if (p_ != nullptr) {
-      p_->AddRef();
-    }
-  }
+  ComPtr(const ComPtr& other) : ComPtr(share(other.p_)) {}
   ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   ComPtr& operator=(ComPtr other) noexcept {
     std::swap(p_, other.p_);
@@ -36,6 +32,13 @@ class ComPtr {
     ComPtr out;
     out.p_ = p;
     return out;
+  }
+  // Takes a reference of its own to an object the caller only lends, as an argument of a call.
+  static ComPtr share(T* p) {
+    if (p != nullptr) {
+      p->AddRef();
+    }
+    return adopt(p);
   }
 
   T* get() const { return p_; }

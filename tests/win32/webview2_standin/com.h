@@ -1,72 +1,19 @@
 #pragma once
 
-// The little of COM the stand-in needs, since mingw-w64 has no WRL: an owning pointer, and the
-// reference count and QueryInterface shared by every class of the stand-in.
+// The little of COM the stand-in needs beyond the client's owning pointer: the reference count and
+// QueryInterface shared by every class of the stand-in. Only the header's templates are used, so
+// the runtime links nothing of the client's.
 
 #include <windows.h>
 
 #include <atomic>
 #include <utility>
 
+#include "shell/win32/com.h"
+
 namespace zarvo::standin {
 
-// Owns one reference to a COM object.
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  // A raw interface pointer is shared, never taken over: adopt() takes one over.
-  ComPtr(T* p) : p_(p) {
-    if (p_ != nullptr) {
-      p_->AddRef();
-    }
-  }
-  ComPtr(const ComPtr& other) : ComPtr(other.p_) {}
-  ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-  ComPtr& operator=(ComPtr other) noexcept {
-    std::swap(p_, other.p_);
-    return *this;
-  }
-  ~ComPtr() { reset(); }
-
-  // Takes over a reference the caller already holds.
-  static ComPtr adopt(T* p) {
-    ComPtr out;
-    out.p_ = p;
-    return out;
-  }
-
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
-  // For out-parameters: releases what is held and hands out the slot.
-  T** put() {
-    reset();
-    return &p_;
-  }
-  // Hands the reference over to the caller, for out-parameters of the stand-in's own methods.
-  T* detach() { return std::exchange(p_, nullptr); }
-
-  void reset() {
-    if (T* p = std::exchange(p_, nullptr)) {
-      p->Release();
-    }
-  }
-
-  // The object's other interface, or null when it has none.
-  template <typename U>
-  ComPtr<U> query(const IID& iid) const {
-    ComPtr<U> out;
-    if (p_ != nullptr) {
-      p_->QueryInterface(iid, reinterpret_cast<void**>(out.put()));
-    }
-    return out;
-  }
-
- private:
-  T* p_ = nullptr;
-};
+using shell::win32::ComPtr;
 
 // The reference count and QueryInterface of one stand-in class. `Stubs` is a generated class that
 // derives from the most derived interface the class implements, answers E_NOTIMPL for every

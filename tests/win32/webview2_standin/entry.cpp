@@ -73,7 +73,8 @@ HRESULT create_environment(bool loader_flag, int runtime_kind, PCWSTR user_data_
   if (SUCCEEDED(made)) {
     environment = make<Environment>(ui, folder);
   }
-  const ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done(handler);
+  const auto done =
+      ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
   ui.post([done, environment, made] {
     record("completion", {{"name", "CreateCoreWebView2Environment"}, {"hr", hresult(made)}});
     done->Invoke(made, environment.get());

@@ -28,8 +28,9 @@ HRESULT Environment::CreateCoreWebView2Controller(
   }
   record("controller", {{"parent", reinterpret_cast<std::uintptr_t>(parent)}});
   ++open_controllers_;
-  const ComPtr<Environment> self(this);
-  const ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> done(handler);
+  const auto self = ComPtr<Environment>::share(this);
+  const auto done =
+      ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
   ui_.post([self, done, parent] {
     const auto controller = make<Controller>(self, parent);
     record("completion", {{"name", "CreateCoreWebView2Controller"}, {"hr", hresult(S_OK)}});
@@ -43,7 +44,7 @@ void Environment::controller_closed() {
     return;
   }
   // The browser process ends once nothing of it is in use; the event comes afterwards.
-  const ComPtr<Environment> self(this);
+  const auto self = ComPtr<Environment>::share(this);
   ui_.post([self] {
     record("browserProcessExited");
     const auto args = make<ProcessExitedArgs>();

@@ -125,7 +125,7 @@ HRESULT Deferrable::take(IUnknown* owner, ICoreWebView2Deferral** deferral) {
   }
   ++open_;
   record("deferralTaken");
-  const ComPtr<IUnknown> keep(owner);
+  const auto keep = ComPtr<IUnknown>::share(owner);
   return hand_out(make<Deferral>([this, keep] {
                     --open_;
                     settle_if_done();

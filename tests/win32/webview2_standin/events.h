@@ -39,7 +39,7 @@ class EventSource {
       return E_POINTER;
     }
     token->value = next_event_token();
-    handlers_.emplace_back(token->value, ComPtr<Handler>(handler));
+    handlers_.emplace_back(token->value, ComPtr<Handler>::share(handler));
     record("handler", {{"name", name_}});
     return S_OK;
   }

@@ -42,19 +42,23 @@ json Probe::arrival() const {
   return {{"insideCall", inside_call_}, {"uiThread", ::GetCurrentThreadId() == thread_}};
 }
 
-template <typename Interface, typename Function>
-ComPtr<Handler<Interface>> Probe::handler(const char* name, const IID& iid, Function function) {
-  const auto made = ComPtr<Handler<Interface>>::adopt(new Handler<Interface>(iid, function));
-  references_.emplace_back(name, [made] { return made->others(); });
+template <typename Interface, const IID& kIid, typename Function>
+ComPtr<Interface> Probe::handler(const char* name, Function function) {
+  const auto made = shell::win32::Callback<Interface, kIid>::make(std::move(function));
+  // AddRef and Release answer the count they leave, which COM keeps for tests like this one; the
+  // probe's own reference is the one the record holds.
+  references_.emplace_back(name, [made] {
+    made->AddRef();
+    return made->Release() - 1;
+  });
   return made;
 }
 
 HRESULT Probe::start(CreateFunction create, const std::wstring& user_data_folder) {
   options_ = ComPtr<ProbeOptions>::adopt(new ProbeOptions());
-  const auto done = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      "CreateCoreWebView2Environment",
-      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-      [this](HRESULT hr, ICoreWebView2Environment* environment) {
+  const auto done = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      "CreateCoreWebView2Environment", [this](HRESULT hr, ICoreWebView2Environment* environment) {
         return on_environment(hr, environment);
       });
   inside_call_ = true;
@@ -74,23 +78,24 @@ HRESULT Probe::on_environment(HRESULT hr, ICoreWebView2Environment* environment)
     ::PostQuitMessage(4);
     return S_OK;
   }
-  environment_ = environment;
+  environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
   LPWSTR version = nullptr;
   environment->get_BrowserVersionString(&version);
   seen["version"] = taken(version);
   step("environmentCompleted", seen);
 
-  const auto exited = handler<ICoreWebView2BrowserProcessExitedEventHandler>(
-      "BrowserProcessExited", IID_ICoreWebView2BrowserProcessExitedEventHandler,
+  const auto exited = handler<ICoreWebView2BrowserProcessExitedEventHandler,
+                              IID_ICoreWebView2BrowserProcessExitedEventHandler>(
+      "BrowserProcessExited",
       [this](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs* args) {
         return on_process_exited(args);
       });
   environment_.query<ICoreWebView2Environment5>(IID_ICoreWebView2Environment5)
       ->add_BrowserProcessExited(exited.get(), &exited_token_);
 
-  const auto done = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      "CreateCoreWebView2Controller", IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-      [this](HRESULT result, ICoreWebView2Controller* controller) {
+  const auto done = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                            IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      "CreateCoreWebView2Controller", [this](HRESULT result, ICoreWebView2Controller* controller) {
         return on_controller(result, controller);
       });
   inside_call_ = true;
@@ -108,7 +113,7 @@ HRESULT Probe::on_controller(HRESULT hr, ICoreWebView2Controller* controller) {
     ::PostQuitMessage(5);
     return S_OK;
   }
-  controller_ = controller;
+  controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
   controller_.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)
       ->put_DefaultBackgroundColor(kBackground);
   RECT client{};
@@ -149,26 +154,26 @@ void Probe::apply_settings() {
 
 void Probe::add_event_handlers() {
   EventRegistrationToken token{};
-  const auto message = handler<ICoreWebView2WebMessageReceivedEventHandler>(
-      "WebMessageReceived", IID_ICoreWebView2WebMessageReceivedEventHandler,
-      [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+  const auto message = handler<ICoreWebView2WebMessageReceivedEventHandler,
+                               IID_ICoreWebView2WebMessageReceivedEventHandler>(
+      "WebMessageReceived", [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
         return on_message(args);
       });
   webview_->add_WebMessageReceived(message.get(), &token);
-  const auto resource = handler<ICoreWebView2WebResourceRequestedEventHandler>(
-      "WebResourceRequested", IID_ICoreWebView2WebResourceRequestedEventHandler,
+  const auto resource = handler<ICoreWebView2WebResourceRequestedEventHandler,
+                                IID_ICoreWebView2WebResourceRequestedEventHandler>(
+      "WebResourceRequested",
       [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
         return on_resource(args);
       });
   webview_->add_WebResourceRequested(resource.get(), &token);
-  const auto close = handler<ICoreWebView2WindowCloseRequestedEventHandler>(
-      "WindowCloseRequested", IID_ICoreWebView2WindowCloseRequestedEventHandler,
-      [this](ICoreWebView2*, IUnknown*) { return on_close_requested(); });
+  const auto close = handler<ICoreWebView2WindowCloseRequestedEventHandler,
+                             IID_ICoreWebView2WindowCloseRequestedEventHandler>(
+      "WindowCloseRequested", [this](ICoreWebView2*, IUnknown*) { return on_close_requested(); });
   webview_->add_WindowCloseRequested(close.get(), &token);
-  const auto fullscreen = handler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
-      "ContainsFullScreenElementChanged",
-      IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler,
-      [this](ICoreWebView2* sender, IUnknown*) {
+  const auto fullscreen = handler<ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+                                  IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
+      "ContainsFullScreenElementChanged", [this](ICoreWebView2* sender, IUnknown*) {
         BOOL contains = FALSE;
         sender->get_ContainsFullScreenElement(&contains);
         json seen = arrival();
@@ -177,15 +182,17 @@ void Probe::add_event_handlers() {
         return S_OK;
       });
   webview_->add_ContainsFullScreenElementChanged(fullscreen.get(), &token);
-  const auto certificate = handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler>(
-      "ServerCertificateErrorDetected", IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler,
+  const auto certificate = handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler,
+                                   IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler>(
+      "ServerCertificateErrorDetected",
       [this](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
         return on_certificate(args);
       });
   webview_.query<ICoreWebView2_14>(IID_ICoreWebView2_14)
       ->add_ServerCertificateErrorDetected(certificate.get(), &token);
-  const auto completed = handler<ICoreWebView2NavigationCompletedEventHandler>(
-      "NavigationCompleted", IID_ICoreWebView2NavigationCompletedEventHandler,
+  const auto completed = handler<ICoreWebView2NavigationCompletedEventHandler,
+                                 IID_ICoreWebView2NavigationCompletedEventHandler>(
+      "NavigationCompleted",
       [this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
         BOOL success = FALSE;
         args->get_IsSuccess(&success);
@@ -199,9 +206,9 @@ void Probe::add_event_handlers() {
       });
   webview_->add_NavigationCompleted(completed.get(), &token);
   // Added and at once removed: its handler must never be called, and must be let go.
-  const auto removed = handler<ICoreWebView2NavigationStartingEventHandler>(
-      "NavigationStartingRemoved", IID_ICoreWebView2NavigationStartingEventHandler,
-      [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
+  const auto removed = handler<ICoreWebView2NavigationStartingEventHandler,
+                               IID_ICoreWebView2NavigationStartingEventHandler>(
+      "NavigationStartingRemoved", [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
         step("removedHandlerCalled");
         return S_OK;
       });
@@ -212,9 +219,9 @@ void Probe::add_event_handlers() {
 void Probe::add_scripts() {
   for (const wchar_t* script : kScripts) {
     const bool first = script == kScripts[0];
-    const auto done = handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+    const auto done = handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                              IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
         first ? "AddScriptToExecuteOnDocumentCreated1" : "AddScriptToExecuteOnDocumentCreated2",
-        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
         [this](HRESULT hr, LPCWSTR id) {
           json seen = arrival();
           seen["hr"] = hresult(hr);
@@ -294,7 +301,7 @@ HRESULT Probe::on_certificate(ICoreWebView2ServerCertificateErrorDetectedEventAr
   seen["chainLength"] = count;
   step("certificate", seen);
   // Answered later, from the message loop, as a host that asks the viewer first would.
-  certificate_args_ = args;
+  certificate_args_ = ComPtr<ICoreWebView2ServerCertificateErrorDetectedEventArgs>::share(args);
   args->GetDeferral(certificate_deferral_.put());
   ::PostMessageW(window_, kCompleteCertificate, 0, 0);
   return S_OK;

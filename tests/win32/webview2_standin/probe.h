@@ -42,8 +42,8 @@ class Probe {
  private:
   // Where a completion or event arrived: on the UI thread, and not inside a call of the host's.
   nlohmann::json arrival() const;
-  template <typename Interface, typename Function>
-  ComPtr<Handler<Interface>> handler(const char* name, const IID& iid, Function function);
+  template <typename Interface, const IID& kIid, typename Function>
+  ComPtr<Interface> handler(const char* name, Function function);
 
   HRESULT on_environment(HRESULT hr, ICoreWebView2Environment* environment);
   HRESULT on_controller(HRESULT hr, ICoreWebView2Controller* controller);

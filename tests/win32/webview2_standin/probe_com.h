@@ -1,61 +1,17 @@
 #pragma once
 
-// The COM objects the probe hands to the runtime, as a host does: completion and event handlers
-// made from lambdas, which count their references so that the probe can tell whether the runtime
-// let go of them, and an environment options object that answers some versions of the interface.
+// The environment options object the probe hands to the runtime, as a host does, which answers
+// some versions of the interface. The probe's handlers are the client's own Callback, so that the
+// runtime is tried with the objects the client really hands it.
 
 #include <windows.h>
 
 #include <WebView2.h>
 
 #include <atomic>
-#include <functional>
 #include <string>
 
 namespace zarvo::standin {
-
-template <typename Interface, typename Signature = decltype(&Interface::Invoke)>
-class Handler;
-
-// One handler interface, implemented by a function; the probe keeps the first reference.
-template <typename Interface, typename... Args>
-class Handler<Interface, HRESULT (Interface::*)(Args...)> final : public Interface {
- public:
-  Handler(const IID& iid, std::function<HRESULT(Args...)> function)
-      : iid_(iid), function_(std::move(function)) {}
-
-  // References held besides the probe's own.
-  ULONG others() const { return refs_ - 1; }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) {
-      return E_POINTER;
-    }
-    if (iid == __uuidof(IUnknown) || iid == iid_) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) {
-      delete this;
-    }
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function_(args...); }
-
- private:
-  ~Handler() = default;
-
-  const IID& iid_;
-  std::function<HRESULT(Args...)> function_;
-  std::atomic<ULONG> refs_{1};
-};
 
 // The options a host gives the environment: versions 1, 2, 5 and 7 of the interface, and no
 // others, so that a test sees both what is answered and what is "absent".
@@ -65,7 +21,6 @@ class ProbeOptions final : public ICoreWebView2EnvironmentOptions,
                            public ICoreWebView2EnvironmentOptions7 {
  public:
   ProbeOptions() = default;
-  ULONG others() const { return refs_ - 1; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }

@@ -137,7 +137,7 @@ HRESULT ResourceResponse::get_Content(IStream** content) {
   return hand_out(content_, content);
 }
 HRESULT ResourceResponse::put_Content(IStream* content) {
-  content_ = content;
+  content_ = ComPtr<IStream>::share(content);
   return S_OK;
 }
 HRESULT ResourceResponse::get_Headers(ICoreWebView2HttpResponseHeaders** headers) {
@@ -169,7 +169,7 @@ HRESULT ResourceRequestedArgs::get_Response(ICoreWebView2WebResourceResponse** r
   return hand_out(response_, response);
 }
 HRESULT ResourceRequestedArgs::put_Response(ICoreWebView2WebResourceResponse* response) {
-  response_ = response;
+  response_ = ComPtr<ICoreWebView2WebResourceResponse>::share(response);
   return S_OK;
 }
 HRESULT ResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) {

@@ -48,7 +48,7 @@ class ResponseHeaders final : public ComObject<ResponseHeadersStubs> {
 class ResourceResponse final : public ComObject<ResourceResponseStubs> {
  public:
   ResourceResponse(IStream* content, int status, std::string reason, std::string headers)
-      : content_(content),
+      : content_(ComPtr<IStream>::share(content)),
         status_(status),
         reason_(std::move(reason)),
         headers_(make<ResponseHeaders>(std::move(headers))) {}

@@ -43,7 +43,7 @@ ComPtr<WebView> WebView::newest_open() {
   const auto& views = all_webviews();
   const auto open =
       std::find_if(views.rbegin(), views.rend(), [](WebView* v) { return !v->closed_; });
-  return open == views.rend() ? ComPtr<WebView>() : ComPtr<WebView>(*open);
+  return open == views.rend() ? ComPtr<WebView>() : ComPtr<WebView>::share(*open);
 }
 
 void WebView::close() {
@@ -111,7 +111,7 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
 
 void WebView::start_navigation(const std::wstring& uri, bool user_initiated) {
   const UINT64 id = ++last_navigation_id_;
-  const ComPtr<WebView> self(this);
+  const auto self = ComPtr<WebView>::share(this);
   ui_.post([self, uri, id, user_initiated] { self->navigation_starts(uri, id, user_initiated); });
 }
 
@@ -121,7 +121,7 @@ void WebView::navigation_starts(const std::wstring& uri, UINT64 id, bool user_in
   }
   const auto args = make<NavigationStartingArgs>(uri, id, user_initiated);
   navigation_starting_.raise(this, args.get());
-  const ComPtr<WebView> self(this);
+  const auto self = ComPtr<WebView>::share(this);
   if (args->cancelled()) {
     record("navigationCancelled", {{"uri", utf8(uri)}, {"id", id}});
     ui_.post([self, id] {
@@ -141,7 +141,7 @@ void WebView::navigation_commits(const std::wstring& uri, UINT64 id) {
   source_changed_.raise(this, changed.get());
   const auto loading = make<ContentLoadingArgs>(id);
   content_loading_.raise(this, loading.get());
-  const ComPtr<WebView> self(this);
+  const auto self = ComPtr<WebView>::share(this);
   ui_.post(
       [self, id] { self->navigation_completes(id, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN); });
 }
@@ -167,8 +167,9 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
   const std::wstring id = std::to_wstring(index + 1);
   script_ids_.push_back(id);
   record("script", {{"index", index}, {"source", utf8(script)}});
-  const ComPtr<WebView> self(this);
-  const ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> done(handler);
+  const auto self = ComPtr<WebView>::share(this);
+  const auto done =
+      ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
   ui_.post([self, done, id] {
     --self->scripts_pending_;
     record(
