@@ -6,11 +6,7 @@
 namespace zarvo::standin {
 
 HRESULT StringCollection::get_Count(UINT32* count) {
-  if (count == nullptr) {
-    return E_POINTER;
-  }
-  *count = static_cast<UINT32>(values_.size());
-  return S_OK;
+  return give(static_cast<UINT32>(values_.size()), count);
 }
 
 HRESULT StringCollection::GetValueAtIndex(UINT32 index, LPWSTR* value) {
@@ -29,11 +25,7 @@ HRESULT Certificate::get_PemEncodedIssuerCertificateChain(ICoreWebView2StringCol
 }
 
 HRESULT CertificateErrorArgs::get_ErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) {
-  if (status == nullptr) {
-    return E_POINTER;
-  }
-  *status = COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;
-  return S_OK;
+  return give(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID, status);
 }
 
 HRESULT CertificateErrorArgs::get_RequestUri(LPWSTR* uri) {
@@ -45,11 +37,7 @@ HRESULT CertificateErrorArgs::get_ServerCertificate(ICoreWebView2Certificate** c
 }
 
 HRESULT CertificateErrorArgs::get_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION* action) {
-  if (action == nullptr) {
-    return E_POINTER;
-  }
-  *action = action_;
-  return S_OK;
+  return give(action_, action);
 }
 
 HRESULT CertificateErrorArgs::put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action) {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <type_traits>
 #include <utility>
 
 #include "shell/win32/com.h"
@@ -68,6 +69,17 @@ HRESULT hand_out(const ComPtr<U>& object, T** out) {
   if (*out != nullptr) {
     (*out)->AddRef();
   }
+  return S_OK;
+}
+
+// Hands a value out through an out-parameter, as a getter does; the value takes the parameter's
+// type, so that a bool is handed out as TRUE or FALSE.
+template <typename T>
+HRESULT give(std::type_identity_t<T> value, T* out) {
+  if (out == nullptr) {
+    return E_POINTER;
+  }
+  *out = value;
   return S_OK;
 }
 

@@ -64,11 +64,7 @@ HRESULT Controller::get_CoreWebView2(ICoreWebView2** webview) {
 }
 
 HRESULT Controller::get_IsVisible(BOOL* visible) {
-  if (visible == nullptr) {
-    return E_POINTER;
-  }
-  *visible = visible_ ? TRUE : FALSE;
-  return S_OK;
+  return give(visible_, visible);
 }
 
 HRESULT Controller::put_IsVisible(BOOL visible) {
@@ -82,11 +78,7 @@ HRESULT Controller::put_IsVisible(BOOL visible) {
 }
 
 HRESULT Controller::get_Bounds(RECT* bounds) {
-  if (bounds == nullptr) {
-    return E_POINTER;
-  }
-  *bounds = bounds_;
-  return S_OK;
+  return give(bounds_, bounds);
 }
 
 HRESULT Controller::put_Bounds(RECT bounds) {
@@ -112,11 +104,7 @@ HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
 }
 
 HRESULT Controller::get_ParentWindow(HWND* parent) {
-  if (parent == nullptr) {
-    return E_POINTER;
-  }
-  *parent = parent_;
-  return S_OK;
+  return give(parent_, parent);
 }
 
 HRESULT Controller::put_ParentWindow(HWND parent) {
@@ -138,11 +126,7 @@ HRESULT Controller::NotifyParentWindowPositionChanged() {
 }
 
 HRESULT Controller::get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* color) {
-  if (color == nullptr) {
-    return E_POINTER;
-  }
-  *color = background_;
-  return S_OK;
+  return give(background_, color);
 }
 
 HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) {

@@ -4,26 +4,6 @@
 #include "text.h"
 
 namespace zarvo::standin {
-namespace {
-
-HRESULT put_bool(bool value, BOOL* out) {
-  if (out == nullptr) {
-    return E_POINTER;
-  }
-  *out = value ? TRUE : FALSE;
-  return S_OK;
-}
-
-template <typename T>
-HRESULT put_value(T value, T* out) {
-  if (out == nullptr) {
-    return E_POINTER;
-  }
-  *out = value;
-  return S_OK;
-}
-
-}  // namespace
 
 HRESULT WebMessageArgs::get_Source(LPWSTR* source) {
   return co_task_copy(source_, source);
@@ -49,50 +29,50 @@ HRESULT NavigationStartingArgs::get_Uri(LPWSTR* uri) {
   return co_task_copy(std::wstring_view(uri_), uri);
 }
 HRESULT NavigationStartingArgs::get_IsUserInitiated(BOOL* user_initiated) {
-  return put_bool(user_initiated_, user_initiated);
+  return give(user_initiated_, user_initiated);
 }
 HRESULT NavigationStartingArgs::get_IsRedirected(BOOL* redirected) {
-  return put_bool(false, redirected);
+  return give(false, redirected);
 }
 HRESULT NavigationStartingArgs::get_Cancel(BOOL* cancel) {
-  return put_bool(cancel_, cancel);
+  return give(cancel_, cancel);
 }
 HRESULT NavigationStartingArgs::put_Cancel(BOOL cancel) {
   cancel_ = cancel != FALSE;
   return S_OK;
 }
 HRESULT NavigationStartingArgs::get_NavigationId(UINT64* id) {
-  return put_value(id_, id);
+  return give(id_, id);
 }
 
 HRESULT SourceChangedArgs::get_IsNewDocument(BOOL* new_document) {
-  return put_bool(new_document_, new_document);
+  return give(new_document_, new_document);
 }
 
 HRESULT ContentLoadingArgs::get_IsErrorPage(BOOL* error_page) {
-  return put_bool(false, error_page);
+  return give(false, error_page);
 }
 HRESULT ContentLoadingArgs::get_NavigationId(UINT64* id) {
-  return put_value(id_, id);
+  return give(id_, id);
 }
 
 HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) {
-  return put_bool(success_, success);
+  return give(success_, success);
 }
 HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) {
-  return put_value(status_, status);
+  return give(status_, status);
 }
 HRESULT NavigationCompletedArgs::get_NavigationId(UINT64* id) {
-  return put_value(id_, id);
+  return give(id_, id);
 }
 
 HRESULT ProcessExitedArgs::get_BrowserProcessExitKind(
     COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* kind) {
-  return put_value(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL, kind);
+  return give(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL, kind);
 }
 HRESULT ProcessExitedArgs::get_BrowserProcessId(UINT32* id) {
   // The stand-in's "browser" runs in the host's own process.
-  return put_value(static_cast<UINT32>(::GetCurrentProcessId()), id);
+  return give(static_cast<UINT32>(::GetCurrentProcessId()), id);
 }
 
 Deferral::~Deferral() {

@@ -82,6 +82,14 @@ void read_version(IUnknown* options, const IID& iid, std::initializer_list<const
   read(version.get());
 }
 
+// Most versions add one property, recorded under its own name.
+template <typename Interface, typename Value>
+void read_property(IUnknown* options, const IID& iid, const char* name,
+                   HRESULT (Interface::*getter)(Value*), json& out) {
+  read_version<Interface>(options, iid, {name}, out,
+                          [&](Interface* o) { out[name] = read_value(o, getter); });
+}
+
 }  // namespace
 
 json read_options(IUnknown* options) {
@@ -99,41 +107,25 @@ json read_options(IUnknown* options) {
                      out["AllowSingleSignOnUsingOSPrimaryAccount"] =
                          read_value(o, &O1::get_AllowSingleSignOnUsingOSPrimaryAccount);
                    });
-  using O2 = ICoreWebView2EnvironmentOptions2;
-  read_version<O2>(options, IID_ICoreWebView2EnvironmentOptions2, {"ExclusiveUserDataFolderAccess"},
-                   out, [&](O2* o) {
-                     out["ExclusiveUserDataFolderAccess"] =
-                         read_value(o, &O2::get_ExclusiveUserDataFolderAccess);
-                   });
-  using O3 = ICoreWebView2EnvironmentOptions3;
-  read_version<O3>(options, IID_ICoreWebView2EnvironmentOptions3, {"IsCustomCrashReportingEnabled"},
-                   out, [&](O3* o) {
-                     out["IsCustomCrashReportingEnabled"] =
-                         read_value(o, &O3::get_IsCustomCrashReportingEnabled);
-                   });
+  read_property(options, IID_ICoreWebView2EnvironmentOptions2, "ExclusiveUserDataFolderAccess",
+                &ICoreWebView2EnvironmentOptions2::get_ExclusiveUserDataFolderAccess, out);
+  read_property(options, IID_ICoreWebView2EnvironmentOptions3, "IsCustomCrashReportingEnabled",
+                &ICoreWebView2EnvironmentOptions3::get_IsCustomCrashReportingEnabled, out);
   using O4 = ICoreWebView2EnvironmentOptions4;
   read_version<O4>(options, IID_ICoreWebView2EnvironmentOptions4, {"CustomSchemeRegistrations"},
                    out, [&](O4* o) { out["CustomSchemeRegistrations"] = scheme_names(o); });
-  using O5 = ICoreWebView2EnvironmentOptions5;
-  read_version<O5>(
-      options, IID_ICoreWebView2EnvironmentOptions5, {"EnableTrackingPrevention"}, out, [&](O5* o) {
-        out["EnableTrackingPrevention"] = read_value(o, &O5::get_EnableTrackingPrevention);
-      });
-  using O6 = ICoreWebView2EnvironmentOptions6;
-  read_version<O6>(options, IID_ICoreWebView2EnvironmentOptions6, {"AreBrowserExtensionsEnabled"},
-                   out, [&](O6* o) {
-                     out["AreBrowserExtensionsEnabled"] =
-                         read_value(o, &O6::get_AreBrowserExtensionsEnabled);
-                   });
+  read_property(options, IID_ICoreWebView2EnvironmentOptions5, "EnableTrackingPrevention",
+                &ICoreWebView2EnvironmentOptions5::get_EnableTrackingPrevention, out);
+  read_property(options, IID_ICoreWebView2EnvironmentOptions6, "AreBrowserExtensionsEnabled",
+                &ICoreWebView2EnvironmentOptions6::get_AreBrowserExtensionsEnabled, out);
   using O7 = ICoreWebView2EnvironmentOptions7;
   read_version<O7>(options, IID_ICoreWebView2EnvironmentOptions7,
                    {"ChannelSearchKind", "ReleaseChannels"}, out, [&](O7* o) {
                      out["ChannelSearchKind"] = read_value(o, &O7::get_ChannelSearchKind);
                      out["ReleaseChannels"] = read_value(o, &O7::get_ReleaseChannels);
                    });
-  using O8 = ICoreWebView2EnvironmentOptions8;
-  read_version<O8>(options, IID_ICoreWebView2EnvironmentOptions8, {"ScrollBarStyle"}, out,
-                   [&](O8* o) { out["ScrollBarStyle"] = read_value(o, &O8::get_ScrollBarStyle); });
+  read_property(options, IID_ICoreWebView2EnvironmentOptions8, "ScrollBarStyle",
+                &ICoreWebView2EnvironmentOptions8::get_ScrollBarStyle, out);
   return out;
 }
 

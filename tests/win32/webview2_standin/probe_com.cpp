@@ -1,18 +1,10 @@
 #include "probe_com.h"
 
+#include "com.h"
 #include "text.h"
 
 namespace zarvo::standin {
 namespace {
-
-template <typename T>
-HRESULT give(T value, T* out) {
-  if (out == nullptr) {
-    return E_POINTER;
-  }
-  *out = value;
-  return S_OK;
-}
 
 template <typename T>
 HRESULT take(T value, T& into) {

@@ -17,11 +17,7 @@ HRESULT Profile::get_ProfileName(LPWSTR* name) {
 }
 
 HRESULT Profile::get_IsInPrivateModeEnabled(BOOL* in_private) {
-  if (in_private == nullptr) {
-    return E_POINTER;
-  }
-  *in_private = FALSE;
-  return S_OK;
+  return give(FALSE, in_private);
 }
 
 HRESULT Profile::get_ProfilePath(LPWSTR* path) {
@@ -29,11 +25,7 @@ HRESULT Profile::get_ProfilePath(LPWSTR* path) {
 }
 
 HRESULT Profile::get_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME* scheme) {
-  if (scheme == nullptr) {
-    return E_POINTER;
-  }
-  *scheme = scheme_;
-  return S_OK;
+  return give(scheme_, scheme);
 }
 
 HRESULT Profile::put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME scheme) {

@@ -61,11 +61,7 @@ HRESULT ResourceRequest::put_Method(LPCWSTR method) {
 }
 HRESULT ResourceRequest::get_Content(IStream** content) {
   // The page's requests carry no body.
-  if (content == nullptr) {
-    return E_POINTER;
-  }
-  *content = nullptr;
-  return S_OK;
+  return give(nullptr, content);
 }
 
 bool ResponseHeaders::find(LPCWSTR name, std::string* value) const {
@@ -144,11 +140,7 @@ HRESULT ResourceResponse::get_Headers(ICoreWebView2HttpResponseHeaders** headers
   return hand_out(headers_, headers);
 }
 HRESULT ResourceResponse::get_StatusCode(int* status) {
-  if (status == nullptr) {
-    return E_POINTER;
-  }
-  *status = status_;
-  return S_OK;
+  return give(status_, status);
 }
 HRESULT ResourceResponse::put_StatusCode(int status) {
   status_ = status;
@@ -176,19 +168,11 @@ HRESULT ResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
   return deferrable_.take(static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(this), deferral);
 }
 HRESULT ResourceRequestedArgs::get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) {
-  if (context == nullptr) {
-    return E_POINTER;
-  }
-  *context = context_;
-  return S_OK;
+  return give(context_, context);
 }
 HRESULT ResourceRequestedArgs::get_RequestedSourceKind(
     COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS* source_kind) {
-  if (source_kind == nullptr) {
-    return E_POINTER;
-  }
-  *source_kind = source_kind_;
-  return S_OK;
+  return give(source_kind_, source_kind);
 }
 
 }  // namespace zarvo::standin

@@ -89,11 +89,7 @@ HRESULT WebView::get_Source(LPWSTR* uri) {
 }
 
 HRESULT WebView::get_ContainsFullScreenElement(BOOL* contains) {
-  if (contains == nullptr) {
-    return E_POINTER;
-  }
-  *contains = fullscreen_ ? TRUE : FALSE;
-  return S_OK;
+  return give(fullscreen_, contains);
 }
 
 HRESULT WebView::Navigate(LPCWSTR uri) {
