@@ -1,10 +1,5 @@
 #include "support/desktop.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,8 +10,6 @@
 
 #include "support/tools.h"
 
-extern char** environ;
-
 namespace zarvo::testing {
 
 namespace fs = std::filesystem;
@@ -24,68 +17,17 @@ namespace fs = std::filesystem;
 ClientProcess::ClientProcess(const fs::path& executable, const fs::path& home,
                              const EnvChanges& env_changes)
     : stderr_path_(home / "stderr.txt") {
-  const auto changed = [&](std::string_view var) {
-    for (const auto& [name, value] : env_changes) {
-      if (var.starts_with(name + "=")) {
-        return true;
-      }
-    }
-    return false;
-  };
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view var(*e);
-    if (!var.starts_with("HOME=") && !var.starts_with("XDG_DATA_HOME=") &&
-        !var.starts_with("XDG_CACHE_HOME=") && !changed(var)) {
-      env.emplace_back(var);
+  // The home folder is the test's own, which no change replaces; the data and cache folders
+  // follow it unless a change names them.
+  EnvChanges changes = {{"HOME", home.string()}, {"XDG_DATA_HOME", {}}, {"XDG_CACHE_HOME", {}}};
+  for (const auto& change : env_changes) {
+    if (change.first != "HOME") {
+      changes.push_back(change);
     }
   }
-  env.push_back("HOME=" + home.string());
-  for (const auto& [name, value] : env_changes) {
-    if (value && name != "HOME") {
-      env.push_back(name + "=" + *value);
-    }
-  }
-  std::vector<char*> envp;
-  for (auto& e : env) {
-    envp.push_back(e.data());
-  }
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path_.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string exe = executable.string();
-  std::array<char*, 2> argv{exe.data(), nullptr};
-  if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-    pid_ = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-}
-
-ClientProcess::~ClientProcess() {
-  if (pid_ > 0 && !status_) {
-    ::kill(pid_, SIGKILL);
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
-  }
-}
-
-std::optional<int> ClientProcess::wait_exit(std::chrono::milliseconds timeout) {
-  eventually([this] { return !running(); }, timeout);
-  return status_;
-}
-
-bool ClientProcess::running() {
-  if (status_ || pid_ <= 0) {
-    return false;
-  }
-  int st = 0;
-  if (::waitpid(pid_, &st, WNOHANG) == pid_) {
-    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-    return false;
-  }
-  return true;
+  // A client that could not start never has an exit status, which the test sees.
+  static_cast<void>(child_.start({executable.string()}, changed_environment(changes),
+                                 {.in = {}, .out = {}, .err = stderr_path_}));
 }
 
 std::string ClientProcess::stderr_text() const {

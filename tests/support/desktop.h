@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/wait.h"
 
 namespace zarvo::testing {
@@ -22,26 +23,24 @@ inline constexpr std::string_view kMainTitle = "ZARVO TV — 실시간 TV · 라
 inline constexpr std::string_view kPromptTitle = "ZARVO TV 업데이트";
 inline constexpr std::string_view kFailurePrefix = "[ZARVO TV] 업데이트를 확인하지 못했습니다: ";
 
-// Changes to the client's environment: a value to set, or none to remove the variable.
-using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
-// The client under test, started with the given home folder; standard error goes to a file.
+// The client under test, started with the given home folder and changes to its environment;
+// standard error goes to a file. Killed when still running at the end.
 class ClientProcess {
  public:
   ClientProcess(const std::filesystem::path& executable, const std::filesystem::path& home,
                 const EnvChanges& env_changes = {});
-  ~ClientProcess();
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
   // The exit status (or -signal) once the process has ended, within the timeout.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout);
-  bool running();
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
+    return child_.wait_exit(timeout);
+  }
+  bool running() { return child_.running(); }
   std::string stderr_text() const;
 
  private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
   std::filesystem::path stderr_path_;
+  ChildProcess child_;
 };
 
 // The X window of the client's top level, found by title; waits for it to be mapped.

@@ -11,31 +11,16 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/files.h"
 
 extern char** environ;
 
 namespace zarvo::testing {
-namespace {
-
-int exit_status(int status) {
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
-std::vector<char*> raw_argv(std::vector<std::string>& argv) {
-  std::vector<char*> raw;
-  for (auto& a : argv) {
-    raw.push_back(a.data());
-  }
-  raw.push_back(nullptr);
-  return raw;
-}
-
-}  // namespace
 
 int run_status(const std::vector<std::string>& argv) {
   std::vector<std::string> copy = argv;
-  const std::vector<char*> raw = raw_argv(copy);
+  const std::vector<char*> raw = exec_pointers(copy);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // The tools' chatter would only clutter the output.
@@ -61,7 +46,7 @@ void run_tool(const std::vector<std::string>& argv) {
 
 ToolOutput run_captured(const std::vector<std::string>& argv) {
   std::vector<std::string> copy = argv;
-  const std::vector<char*> raw = raw_argv(copy);
+  const std::vector<char*> raw = exec_pointers(copy);
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {

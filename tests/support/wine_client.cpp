@@ -1,9 +1,6 @@
 #include "support/wine_client.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -11,8 +8,6 @@
 #include "support/files.h"
 #include "support/tools.h"
 #include "support/wait.h"
-
-extern char** environ;
 
 namespace zarvo::testing {
 
@@ -37,7 +32,7 @@ WineClient::WineClient(Options options)
   write_file(log_, "");
   write_file(control_, "");
 
-  std::vector<std::pair<std::string, std::string>> set = {
+  EnvChanges set = {
       {"WINEDEBUG", "-all"},
       // No downloads of the .NET runtime or the browser engine that a fresh prefix would ask for.
       {"WINEDLLOVERRIDES", "mscoree,mshtml="},
@@ -49,48 +44,13 @@ WineClient::WineClient(Options options)
   }
   set.insert(set.end(), options_.environment.begin(), options_.environment.end());
 
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view var(*e);
-    bool replaced = false;
-    for (const auto& [name, value] : set) {
-      replaced = replaced || var.starts_with(name + "=");
-    }
-    if (!replaced) {
-      env.emplace_back(var);
-    }
-  }
-  for (const auto& [name, value] : set) {
-    env.push_back(name + "=" + value);
-  }
   std::vector<std::string> argv = {"wine", options_.program.string()};
   argv.insert(argv.end(), options_.arguments.begin(), options_.arguments.end());
-
-  std::vector<char*> raw_env;
-  for (auto& e : env) {
-    raw_env.push_back(e.data());
-  }
-  raw_env.push_back(nullptr);
-  std::vector<char*> raw_argv;
-  for (auto& a : argv) {
-    raw_argv.push_back(a.data());
-  }
-  raw_argv.push_back(nullptr);
-
-  const fs::path out = options_.work_folder / "stdout.txt";
-  const fs::path err = options_.work_folder / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int spawned =
-      posix_spawnp(&pid_, "wine", &actions, nullptr, raw_argv.data(), raw_env.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const int spawned = child_.start(std::move(argv), changed_environment(set),
+                                   {.in = "/dev/null",
+                                    .out = options_.work_folder / "stdout.txt",
+                                    .err = options_.work_folder / "stderr.txt"});
   if (spawned != 0) {
-    pid_ = -1;
     throw std::runtime_error("cannot start wine: " + std::to_string(spawned));
   }
 }
@@ -103,7 +63,7 @@ void WineClient::stop() {
   if (!running()) {
     return;
   }
-  ::kill(pid_, SIGKILL);
+  child_.kill();
   if (wait_exit(10s)) {
     return;
   }
@@ -111,9 +71,7 @@ void WineClient::stop() {
   // prefix, which the Wine tests hold for themselves alone.
   // Whatever it answers, the wait below ends once the server is gone.
   static_cast<void>(run_status({"wineserver", "-k"}));
-  int st = 0;
-  ::waitpid(pid_, &st, 0);
-  status_ = -SIGKILL;
+  child_.wait();
 }
 
 std::vector<nlohmann::json> WineClient::records() const {
@@ -160,23 +118,6 @@ void WineClient::send(const nlohmann::json& command) const {
     throw std::runtime_error("cannot append to " + control_.string());
   }
   ::close(fd);
-}
-
-std::optional<int> WineClient::wait_exit(std::chrono::milliseconds timeout) {
-  eventually([this] { return !running(); }, timeout);
-  return status_;
-}
-
-bool WineClient::running() {
-  if (status_ || pid_ <= 0) {
-    return false;
-  }
-  int st = 0;
-  if (::waitpid(pid_, &st, WNOHANG) == pid_) {
-    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-    return false;
-  }
-  return true;
 }
 
 std::string WineClient::stdout_text() const {

@@ -8,8 +8,6 @@
 // Wine's own settings are the Windows tests' (WINEDEBUG=-all, no downloads of Mono or Gecko); the
 // prefix is the caller's WINEPREFIX.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -18,6 +16,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/child_process.h"
 
 namespace zarvo::testing {
 
@@ -58,8 +58,10 @@ class WineClient {
   void send(const nlohmann::json& command) const;
 
   // The exit status (or -signal) once the program has ended, within the timeout.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout);
-  bool running();
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
+    return child_.wait_exit(timeout);
+  }
+  bool running() { return child_.running(); }
   std::string stdout_text() const;
   std::string stderr_text() const;
 
@@ -71,8 +73,7 @@ class WineClient {
   Options options_;
   std::filesystem::path log_;
   std::filesystem::path control_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
+  ChildProcess child_;
 };
 
 // A predicate for records of one event, with some fields equal to the given values.
