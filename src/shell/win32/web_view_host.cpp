@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/win32/text.h"
@@ -155,8 +156,7 @@ HRESULT WebViewHost::on_environment(HRESULT hr, ICoreWebView2Environment* enviro
     fail("CreateCoreWebView2EnvironmentWithOptions", FAILED(hr) ? hr : E_POINTER);
     return S_OK;
   }
-  environment_ = ComPtr<ICoreWebView2Environment>::adopt(environment);
-  environment->AddRef();
+  environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
   std::weak_ptr<WebViewHost> weak = weak_from_this();
   const auto done = ControllerDone::make([weak](HRESULT result, ICoreWebView2Controller* c) {
     auto self = weak.lock();
@@ -174,8 +174,7 @@ HRESULT WebViewHost::on_controller(HRESULT hr, ICoreWebView2Controller* controll
     fail("CreateCoreWebView2Controller", FAILED(hr) ? hr : E_POINTER);
     return S_OK;
   }
-  controller->AddRef();
-  controller_ = ComPtr<ICoreWebView2Controller>::adopt(controller);
+  controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
   if (const HRESULT got = controller_->get_CoreWebView2(view_.put()); FAILED(got) || !view_) {
     fail("ICoreWebView2Controller::get_CoreWebView2", FAILED(got) ? got : E_POINTER);
     return S_OK;
@@ -503,6 +502,7 @@ void WebViewHost::release(std::function<void()> done) {
     return;
   }
   shown_address_ = text_of([&](LPWSTR* out) { return view_->get_Source(out); });
+  released_for_exit_ = true;
   const auto environment5 =
       environment_.query<ICoreWebView2Environment5>(IID_ICoreWebView2Environment5);
   controller_->Close();
@@ -540,7 +540,8 @@ void WebViewHost::release(std::function<void()> done) {
 }
 
 void WebViewHost::restore() {
-  if (controller_) {
+  // Only what the hand-over let go of comes back: a view the page closed stays closed.
+  if (!std::exchange(released_for_exit_, false)) {
     return;
   }
   const std::string address = shown_address_.empty() ? plan_.start_address : shown_address_;

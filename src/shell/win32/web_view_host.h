@@ -85,6 +85,8 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
 
   // A new document for every page load: an answer meant for an earlier one is not delivered.
   std::uint64_t document_ = 0;
+  // Set while the web view is let go of for an installer, with the page it showed.
+  bool released_for_exit_ = false;
   std::string shown_address_;
   FullScreen full_screen_;
 };

@@ -60,10 +60,17 @@ class WineUpdateTest : public ::testing::Test {
     return found;
   }
 
-  // Serves the manifest and the package: the mingw-built test installer, signed for the Windows
-  // platform keys with the key this client trusts.
-  void serve(bool tamper) {
-    package_ = read_file(win_bin_ / "test_installer.exe");
+  enum class Package {
+    kInstaller,   // the mingw-built test installer
+    kTampered,    // the same, changed by one byte after signing
+    kUnstartable  // signed, taken for an installer by its first bytes, but no program Windows runs
+  };
+
+  // Serves the manifest and the package, signed for the Windows platform keys with the key this
+  // client trusts.
+  void serve(Package kind) {
+    package_ = kind == Package::kUnstartable ? std::string("MZ") + std::string(4096, '\x01')
+                                             : read_file(win_bin_ / "test_installer.exe");
     ASSERT_TRUE(package_.starts_with("MZ"));
     const fs::path file = home_.path() / ("ZARVO-TV-" NEWER_VERSION "-setup.exe");
     write_file(file, package_);
@@ -75,7 +82,7 @@ class WineUpdateTest : public ::testing::Test {
                           .platforms = {"windows-x86_64-nsis", "windows-x86_64"}},
                          file));
     listed["platforms"]["windows-x86_64"]["url"] = "https://" UPDATE_HOST + std::string(kPlainPath);
-    if (tamper) {
+    if (kind == Package::kTampered) {
       package_[package_.size() / 2] ^= 0x01;
     }
     service_.emplace(Transport::kDemoCertificate, UPDATE_PORT);
@@ -113,7 +120,7 @@ class WineUpdateTest : public ::testing::Test {
 };
 
 TEST_F(WineUpdateTest, ATamperedPackageLeavesOneLineAndNoPrompt) {
-  serve(/*tamper=*/true);
+  serve(Package::kTampered);
   auto client = start_client();
   ASSERT_TRUE(wait_for_window(kMainTitle, 60s).has_value()) << client.stderr_text();
   const auto lines = wait_for_own_line(client);
@@ -136,7 +143,7 @@ TEST_F(WineUpdateTest, ATamperedPackageLeavesOneLineAndNoPrompt) {
 }
 
 TEST_F(WineUpdateTest, ReturnOnThePromptStartsTheInstallerAndEndsWithZero) {
-  serve(/*tamper=*/false);
+  serve(Package::kInstaller);
   auto client = start_client();
   ASSERT_TRUE(wait_for_window(kMainTitle, 60s).has_value()) << client.stderr_text();
   const auto prompt = wait_for_window(kPromptTitle, 60s);
@@ -177,6 +184,33 @@ TEST_F(WineUpdateTest, ReturnOnThePromptStartsTheInstallerAndEndsWithZero) {
   EXPECT_EQ(folder.parent_path().filename(), "Temp") << folder;
   EXPECT_EQ(read_file(folder / ("ZARVO TV-" NEWER_VERSION "-installer.exe")), package_);
   EXPECT_EQ(own_lines(client.stderr_text()), std::vector<std::string>{});
+}
+
+// The web view lets go of its runtime before the installer starts; when the installer then cannot
+// start, the web view comes back on its page and the program keeps running.
+TEST_F(WineUpdateTest, AnInstallerThatCannotStartBringsTheWebViewBack) {
+  serve(Package::kUnstartable);
+  auto client = start_client();
+  ASSERT_TRUE(wait_for_window(kMainTitle, 60s).has_value()) << client.stderr_text();
+  const auto prompt = wait_for_window(kPromptTitle, 60s);
+  ASSERT_TRUE(prompt.has_value()) << client.stderr_text();
+  press_keys(*prompt, "--clearmodifiers Return");
+  const auto lines = wait_for_own_line(client);
+  ASSERT_EQ(lines.size(), 1u) << client.stderr_text();
+  EXPECT_TRUE(lines[0].starts_with(kFailurePrefix)) << lines[0];
+  EXPECT_TRUE(client.running());
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::string log = read_file(standin_log());
+        const auto closed = log.find(R"("event":"closed")");
+        return closed != std::string::npos &&
+               log.find(R"("event":"navigate")", closed) != std::string::npos;
+      },
+      30s))
+      << "the web view did not come back after the installer failed to start";
+  EXPECT_TRUE(wait_for_window(kMainTitle, 0ms).has_value());
+  close_window(kMainTitle);
+  EXPECT_EQ(client.wait_exit(30s), 0) << client.stderr_text();
 }
 
 }  // namespace
