@@ -7,6 +7,16 @@
 #include "text.h"
 
 namespace zarvo::standin {
+namespace {
+
+// A test makes the controller's creation fail, as the runtime does when it cannot open the
+// profile, by naming the call in ZARVO_STANDIN_FAIL.
+bool creation_fails(std::wstring_view call) {
+  const wchar_t* named = _wgetenv(L"ZARVO_STANDIN_FAIL");
+  return named != nullptr && call == named;
+}
+
+}  // namespace
 
 Environment::Environment(UiThread& ui, std::wstring user_data_folder)
     : ui_(ui), user_data_folder_(std::move(user_data_folder)) {}
@@ -31,6 +41,15 @@ HRESULT Environment::CreateCoreWebView2Controller(
   const auto self = ComPtr<Environment>::share(this);
   const auto done =
       ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
+  if (creation_fails(L"CreateCoreWebView2Controller")) {
+    ui_.post([self, done] {
+      --self->open_controllers_;
+      record("completion",
+             {{"name", "CreateCoreWebView2Controller"}, {"hr", hresult(E_ACCESSDENIED)}});
+      done->Invoke(E_ACCESSDENIED, nullptr);
+    });
+    return S_OK;
+  }
   ui_.post([self, done, parent] {
     const auto controller = make<Controller>(self, parent);
     record("completion", {{"name", "CreateCoreWebView2Controller"}, {"hr", hresult(S_OK)}});

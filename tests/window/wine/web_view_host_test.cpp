@@ -66,13 +66,15 @@ class WebViewHostTest : public ::testing::Test {
   }
 
   // The client as shipped, on the stand-in; or another build of it.
-  std::unique_ptr<WineClient> start(const std::string& run, const fs::path& program = {}) {
+  std::unique_ptr<WineClient> start(
+      const std::string& run, const fs::path& program = {},
+      std::vector<std::pair<std::string, std::string>> environment = {}) {
     return std::make_unique<WineClient>(
         WineClient::Options{.program = program.empty() ? app_ / "mirv.exe" : program,
                             .arguments = {},
                             .runtime_folder = runtime_,
                             .work_folder = work_.path() / run,
-                            .environment = {}});
+                            .environment = std::move(environment)});
   }
 
   // Waits for the first navigation: the host is then fully set up.
@@ -347,6 +349,22 @@ TEST_F(WebViewHostTest, ATestBuildTrustsItsOwnAuthorityOnly) {
     ASSERT_TRUE(action) << c.uri;
     EXPECT_EQ(action->value["action"], c.action) << c.uri;
   }
+}
+
+// A step of creation that fails ends start-up on the fatal path, with the call and its result in
+// words; no window is left.
+TEST_F(WebViewHostTest, ACreationFailureIsFatalAndNamesTheCall) {
+  auto client = start("failure", {}, {{"ZARVO_STANDIN_FAIL", "CreateCoreWebView2Controller"}});
+  const auto status = client->wait_exit(kWait);
+  ASSERT_TRUE(status) << "still running after the controller could not be made";
+  EXPECT_NE(*status, 0);
+  const std::string err = client->stderr_text();
+  EXPECT_TRUE(std::regex_search(
+      err, std::regex("failed to set up the application: could not create the web view: "
+                      "CreateCoreWebView2Controller failed: [^\\r\\n]+ \\(0x80070005\\)")))
+      << err;
+  EXPECT_TRUE(events(*client, "navigate").empty());
+  EXPECT_FALSE(wait_for_window(kMainTitle, 0ms));
 }
 
 }  // namespace
