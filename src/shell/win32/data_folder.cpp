@@ -9,21 +9,15 @@
 #include <system_error>
 
 #include "base/win32/text.h"
+#include "shell/win32/com.h"
 
 namespace zarvo::shell::win32 {
-namespace {
-
-struct CoTaskMemDeleter {
-  void operator()(wchar_t* p) const { ::CoTaskMemFree(p); }
-};
-
-}  // namespace
 
 std::optional<std::filesystem::path> local_app_data() {
   wchar_t* raw = nullptr;
   const HRESULT hr = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &raw);
   // The buffer is the caller's to free, even when the call fails.
-  std::unique_ptr<wchar_t, CoTaskMemDeleter> owned(raw);
+  CoTaskString owned(raw);
   if (FAILED(hr) || raw == nullptr || *raw == L'\0') {
     return std::nullopt;
   }

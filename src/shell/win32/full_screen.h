@@ -9,7 +9,6 @@ class FullScreen {
  public:
   void enter(HWND window);
   void leave(HWND window);
-  bool active() const { return active_; }
 
  private:
   bool active_ = false;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/win32/executable.h"
 #include "base/win32/text.h"
 #include "shell/win32/com.h"
 
@@ -10,20 +11,6 @@ namespace {
 
 constexpr const wchar_t* kLoaderFile = L"WebView2Loader.dll";
 
-std::filesystem::path program_folder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return std::filesystem::path(path).parent_path();
-}
-
 ShellError loader_error(std::string what) {
   return ShellError{ShellError::Kind::kWindowCreation, std::move(what)};
 }
@@ -31,7 +18,12 @@ ShellError loader_error(std::string what) {
 }  // namespace
 
 std::expected<Loader, ShellError> Loader::load() {
-  const std::filesystem::path file = program_folder() / kLoaderFile;
+  const auto program = base::win32::executable_path();
+  if (!program) {
+    return std::unexpected(
+        loader_error("could not find the program's own folder: " + program.error()));
+  }
+  const std::filesystem::path file = program->parent_path() / kLoaderFile;
   // A full path, and the loader's own dependencies from the system folder only: a DLL planted
   // in the current folder is never picked up.
   HMODULE module = ::LoadLibraryExW(

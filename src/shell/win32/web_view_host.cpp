@@ -144,6 +144,13 @@ std::expected<void, ShellError> WebViewHost::run_creation(const std::string& add
   return {};
 }
 
+bool WebViewHost::succeeded(std::string call, HRESULT hr) {
+  if (FAILED(hr)) {
+    fail(std::move(call), hr);
+  }
+  return SUCCEEDED(hr);
+}
+
 void WebViewHost::fail(std::string call, HRESULT hr) {
   if (!error_) {
     error_ = ShellError{ShellError::Kind::kWindowCreation,
@@ -188,15 +195,8 @@ HRESULT WebViewHost::on_controller(HRESULT hr, ICoreWebView2Controller* controll
 }
 
 HRESULT WebViewHost::apply_settings() {
-  // Each step names the call that failed; the first failure ends creation.
-  const auto step = [this](const char* call, HRESULT hr) {
-    if (FAILED(hr)) {
-      fail(call, hr);
-    }
-    return hr;
-  };
   ComPtr<ICoreWebView2Settings> settings;
-  if (FAILED(step("ICoreWebView2::get_Settings", view_->get_Settings(settings.put())))) {
+  if (!succeeded("ICoreWebView2::get_Settings", view_->get_Settings(settings.put()))) {
     return E_FAIL;
   }
   const auto s4 = settings.query<ICoreWebView2Settings4>(IID_ICoreWebView2Settings4);
@@ -232,21 +232,21 @@ HRESULT WebViewHost::apply_settings() {
        s9->put_IsNonClientRegionSupportEnabled(flag(want.non_client_region))},
   };
   for (const auto& [call, hr] : steps) {
-    if (FAILED(step((std::string("ICoreWebView2Settings::") + call).c_str(), hr))) {
+    if (!succeeded(std::string("ICoreWebView2Settings::") + call, hr)) {
       return hr;
     }
   }
   ComPtr<ICoreWebView2Profile> profile;
-  if (FAILED(step("ICoreWebView2_13::get_Profile", view13->get_Profile(profile.put()))) ||
-      FAILED(step("ICoreWebView2Profile::put_PreferredColorScheme",
-                  profile->put_PreferredColorScheme(color_scheme(plan_.color_scheme))))) {
+  if (!succeeded("ICoreWebView2_13::get_Profile", view13->get_Profile(profile.put())) ||
+      !succeeded("ICoreWebView2Profile::put_PreferredColorScheme",
+                 profile->put_PreferredColorScheme(color_scheme(plan_.color_scheme)))) {
     return E_FAIL;
   }
   if (plan_.page_background) {
     const config::Color& c = *plan_.page_background;
     const COREWEBVIEW2_COLOR color{c.alpha, c.red, c.green, c.blue};
-    if (FAILED(step("ICoreWebView2Controller2::put_DefaultBackgroundColor",
-                    controller2->put_DefaultBackgroundColor(color)))) {
+    if (!succeeded("ICoreWebView2Controller2::put_DefaultBackgroundColor",
+                   controller2->put_DefaultBackgroundColor(color))) {
       return E_FAIL;
     }
   }
@@ -256,65 +256,61 @@ HRESULT WebViewHost::apply_settings() {
 HRESULT WebViewHost::connect_events() {
   std::weak_ptr<WebViewHost> weak = weak_from_this();
   EventRegistrationToken token{};
-  const auto step = [this](const char* call, HRESULT hr) {
-    if (FAILED(hr)) {
-      fail(call, hr);
-    }
-    return SUCCEEDED(hr);
-  };
   const bool connected =
-      step("ICoreWebView2::add_WebMessageReceived",
-           view_->add_WebMessageReceived(MessageReceived::make([weak](ICoreWebView2*, auto* args) {
-                                           auto self = weak.lock();
-                                           return self ? self->on_web_message(args) : S_OK;
-                                         }).get(),
-                                         &token)) &&
-      step("ICoreWebView2::add_WebResourceRequested",
-           view_->add_WebResourceRequested(
-               ResourceRequested::make([weak](ICoreWebView2*, auto* args) {
-                 auto self = weak.lock();
-                 return self ? self->on_resource_request(args) : S_OK;
-               }).get(),
-               &token)) &&
-      step("ICoreWebView2::add_WindowCloseRequested",
-           view_->add_WindowCloseRequested(CloseRequested::make([weak](ICoreWebView2*, IUnknown*) {
-                                             // The page closes its view; the window stays.
-                                             if (auto self = weak.lock()) {
-                                               self->close_view();
-                                             }
-                                             return S_OK;
-                                           }).get(),
-                                           &token)) &&
-      step("ICoreWebView2::add_ContainsFullScreenElementChanged",
-           view_->add_ContainsFullScreenElementChanged(
-               FullScreenChanged::make([weak](ICoreWebView2*, IUnknown*) {
-                 auto self = weak.lock();
-                 return self ? self->on_full_screen_changed() : S_OK;
-               }).get(),
-               &token)) &&
-      step("ICoreWebView2::add_ContentLoading",
-           view_->add_ContentLoading(ContentLoading::make([weak](ICoreWebView2*, auto*) {
-                                       if (auto self = weak.lock()) {
-                                         ++self->document_;
-                                       }
-                                       return S_OK;
-                                     }).get(),
-                                     &token));
+      succeeded(
+          "ICoreWebView2::add_WebMessageReceived",
+          view_->add_WebMessageReceived(MessageReceived::make([weak](ICoreWebView2*, auto* args) {
+                                          auto self = weak.lock();
+                                          return self ? self->on_web_message(args) : S_OK;
+                                        }).get(),
+                                        &token)) &&
+      succeeded("ICoreWebView2::add_WebResourceRequested",
+                view_->add_WebResourceRequested(
+                    ResourceRequested::make([weak](ICoreWebView2*, auto* args) {
+                      auto self = weak.lock();
+                      return self ? self->on_resource_request(args) : S_OK;
+                    }).get(),
+                    &token)) &&
+      succeeded(
+          "ICoreWebView2::add_WindowCloseRequested",
+          view_->add_WindowCloseRequested(CloseRequested::make([weak](ICoreWebView2*, IUnknown*) {
+                                            // The page closes its view; the window stays.
+                                            if (auto self = weak.lock()) {
+                                              self->close_view();
+                                            }
+                                            return S_OK;
+                                          }).get(),
+                                          &token)) &&
+      succeeded("ICoreWebView2::add_ContainsFullScreenElementChanged",
+                view_->add_ContainsFullScreenElementChanged(
+                    FullScreenChanged::make([weak](ICoreWebView2*, IUnknown*) {
+                      auto self = weak.lock();
+                      return self ? self->on_full_screen_changed() : S_OK;
+                    }).get(),
+                    &token)) &&
+      succeeded("ICoreWebView2::add_ContentLoading",
+                view_->add_ContentLoading(ContentLoading::make([weak](ICoreWebView2*, auto*) {
+                                            if (auto self = weak.lock()) {
+                                              ++self->document_;
+                                            }
+                                            return S_OK;
+                                          }).get(),
+                                          &token));
   if (!connected) {
     return E_FAIL;
   }
   // Every request for the local origin is answered here, from every frame and worker.
   const std::wstring filter = wide(std::string(platform::local_origin()) + "/*");
   if (const auto view22 = view_.query<ICoreWebView2_22>(IID_ICoreWebView2_22)) {
-    if (!step("ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds",
-              view22->AddWebResourceRequestedFilterWithRequestSourceKinds(
-                  filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
-                  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL))) {
+    if (!succeeded("ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds",
+                   view22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                       filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                       COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL))) {
       return E_FAIL;
     }
-  } else if (!step("ICoreWebView2::AddWebResourceRequestedFilter",
-                   view_->AddWebResourceRequestedFilter(filter.c_str(),
-                                                        COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL))) {
+  } else if (!succeeded("ICoreWebView2::AddWebResourceRequestedFilter",
+                        view_->AddWebResourceRequestedFilter(
+                            filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL))) {
     return E_FAIL;
   }
   // Demo and test builds trust their own certificate authority as well; release builds have
@@ -325,13 +321,13 @@ HRESULT WebViewHost::connect_events() {
       fail("QueryInterface for ICoreWebView2_14", E_NOINTERFACE);
       return E_NOINTERFACE;
     }
-    if (!step("ICoreWebView2_14::add_ServerCertificateErrorDetected",
-              view14->add_ServerCertificateErrorDetected(
-                  CertificateError::make([weak](ICoreWebView2*, auto* args) {
-                    auto self = weak.lock();
-                    return self ? self->on_certificate_error(args) : S_OK;
-                  }).get(),
-                  &token))) {
+    if (!succeeded("ICoreWebView2_14::add_ServerCertificateErrorDetected",
+                   view14->add_ServerCertificateErrorDetected(
+                       CertificateError::make([weak](ICoreWebView2*, auto* args) {
+                         auto self = weak.lock();
+                         return self ? self->on_certificate_error(args) : S_OK;
+                       }).get(),
+                       &token))) {
       return E_FAIL;
     }
   }

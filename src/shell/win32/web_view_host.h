@@ -51,7 +51,9 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
 
  private:
   [[nodiscard]] std::expected<void, ShellError> run_creation(const std::string& address);
+  // The first failure ends creation, naming the call.
   void fail(std::string call, HRESULT hr);
+  bool succeeded(std::string call, HRESULT hr);
   HRESULT on_environment(HRESULT hr, ICoreWebView2Environment* environment);
   HRESULT on_controller(HRESULT hr, ICoreWebView2Controller* controller);
   HRESULT apply_settings();

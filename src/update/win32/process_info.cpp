@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "base/win32/executable.h"
 #include "base/win32/text.h"
 
 namespace zarvo::update {
@@ -21,21 +22,7 @@ ProcessInfo current_process() {
   for (int i = 0; argv && i < count; ++i) {
     info.arguments.push_back(base::win32::narrow(argv.get()[i]));
   }
-  // A path may be longer than MAX_PATH; the buffer grows until the whole path fits.
-  std::wstring path(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) {
-      info.executable = std::unexpected(base::win32::error_text(::GetLastError()));
-      break;
-    }
-    if (n < path.size()) {
-      path.resize(n);
-      info.executable = std::filesystem::path(path);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  info.executable = base::win32::executable_path();
   return info;
 }
 
