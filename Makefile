@@ -8,7 +8,7 @@ FUZZ_CXX ?= clang++-19
 FUZZ_CC  ?= clang-19
 
 .PHONY: setup configure build run test bench format check-format clean check-asan check-release \
-	fuzz fuzz-build package check-package
+	fuzz fuzz-build package package-windows check-package
 
 setup:
 	@scripts/setup
@@ -64,6 +64,15 @@ package: setup
 	cmake --preset $(PACKAGE_PRESET)
 	cmake --build --preset $(PACKAGE_PRESET) -j 2
 	packaging/pack-deb build/$(PACKAGE_PRESET) build/$(PACKAGE_PRESET)
+
+# The Windows installer "ZARVO TV-VERSION-setup.exe", cross-built: in build/windows-package
+# (PACKAGE=release, the default, with the deployment settings as for `make package`) or in
+# build/windows-package-dev (PACKAGE=dev: for the demo service). docs/release.md signs it.
+WINDOWS_PRESET = $(if $(filter dev,$(PACKAGE)),windows-package-dev,windows-package)
+package-windows: setup
+	cmake --preset $(WINDOWS_PRESET)
+	cmake --build --preset $(WINDOWS_PRESET) -j 2 --target windows_installer
+	@ls -l build/$(WINDOWS_PRESET)/*-setup.exe
 
 # Installs the dev package into a new Debian root, starts it there under Xvfb on the demo service,
 # removes it and checks that nothing is left behind. Needs root and the Debian mirror.

@@ -150,9 +150,16 @@ endif()
 
 # Generates the settings of one client build and returns the name of a library that provides
 # zarvo::config::compiled_settings(). Arguments override the cache values, so tests can build
-# clients that talk to their own servers.
+# clients that talk to their own servers, or a client of the next version that updates one of
+# this version. VERSION defaults to the project version.
 function(zarvo_add_settings name)
-  cmake_parse_arguments(ARG "" "SERVICE_HOST;EXTRA_CA_FILE;UPDATER_PUBKEY" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SERVICE_HOST;EXTRA_CA_FILE;UPDATER_PUBKEY;VERSION" "" ${ARGN})
+  if(NOT DEFINED ARG_VERSION)
+    set(ARG_VERSION "${PROJECT_VERSION}")
+  endif()
+  if(NOT ARG_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+    message(FATAL_ERROR "zarvo_add_settings: VERSION must be MAJOR.MINOR.PATCH, not '${ARG_VERSION}'")
+  endif()
   foreach(key SERVICE_HOST EXTRA_CA_FILE UPDATER_PUBKEY)
     if(NOT DEFINED ARG_${key})
       set(ARG_${key} "${ZARVO_${key}}")
@@ -164,6 +171,7 @@ function(zarvo_add_settings name)
     file(READ "${ARG_EXTRA_CA_FILE}" extra_ca)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ARG_EXTRA_CA_FILE}")
   endif()
+  set(ZS_VERSION "${ARG_VERSION}")
   set(ZS_SERVICE_HOST "${ARG_SERVICE_HOST}")
   set(ZS_MAKER_DOMAIN "${ZARVO_MAKER_DOMAIN}")
   set(ZS_MAKER_NAME "${ZARVO_MAKER_NAME}")

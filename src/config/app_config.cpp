@@ -68,7 +68,7 @@ CompiledConfig build_config(const BuildSettings& settings) {
   CompiledConfig out;
   AppConfig& c = out.config;
   c.product_name = std::string(kProductName);
-  c.version = std::string(kVersion);
+  c.version = std::string(settings.version);
   c.identifier = identifier_for(settings.maker_domain);
   c.windows.push_back(main_window(settings));
   c.packaging.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
@@ -77,7 +77,7 @@ CompiledConfig build_config(const BuildSettings& settings) {
 
   out.package = PackageInfo{
       .name = std::string(kProductName),
-      .version = std::string(kVersion),
+      .version = std::string(settings.version),
       .authors = std::string(settings.maker_name),
       .description = std::string(kMainTitle),
       .crate_name = std::string(kProductWord),
