@@ -220,9 +220,9 @@ TEST_F(InstallCycleTest, InstallUpdateToTheNextVersionAndUninstall) {
 }
 
 // Without a runtime the passive installer installs all the same and tells the user where to get
-// one, which holds it open until the user has read it; the uninstaller removes the data folder
-// only when asked.
-TEST_F(InstallCycleTest, WithoutARuntimeThePassiveInstallSaysWhereToGetOne) {
+// one, which holds it open until the user has read it; an update waits for the running program;
+// the uninstaller removes the data folder only when asked.
+TEST_F(InstallCycleTest, WithoutARuntimeAPassiveInstallSaysWhereToGetOne) {
   ChildProcess installer;
   ASSERT_EQ(
       installer.start({"wine", installer_of(CURRENT_VERSION).string(), "/P"},
@@ -239,6 +239,25 @@ TEST_F(InstallCycleTest, WithoutARuntimeThePassiveInstallSaysWhereToGetOne) {
   run_tool({"xdotool", "key", "--clearmodifiers", "Return"});
   EXPECT_EQ(installer.wait_exit(30s), 0);
   EXPECT_EQ(version_of(install_folder() / "mirv.exe"), CURRENT_VERSION ".0\n" CURRENT_VERSION "\n");
+
+  // An update waits a bounded time for a program that does not end (here, one that shows the
+  // missing-runtime dialog), then changes nothing and says so; once it has ended, it goes ahead.
+  ChildProcess program;
+  ASSERT_EQ(
+      program.start({"wine", (install_folder() / "mirv.exe").string()},
+                    changed_environment({{"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", std::nullopt}}),
+                    {.in = "/dev/null", .out = {}, .err = {}}),
+      0);
+  const auto missing_runtime = wait_for_window("^Error$", 60s);
+  ASSERT_TRUE(missing_runtime.has_value());
+  const fs::path next = installer_of(NEWER_VERSION);
+  EXPECT_EQ(wine({next.string(), "/S", "/UPDATE"}).status, 3) << "refused while it runs";
+  EXPECT_EQ(version_of(install_folder() / "mirv.exe"), CURRENT_VERSION ".0\n" CURRENT_VERSION "\n");
+  EXPECT_EQ(uninstall_entry()["DisplayVersion"], CURRENT_VERSION);
+  press_keys(*missing_runtime, "--clearmodifiers Return");
+  EXPECT_TRUE(program.wait_exit(30s).has_value());
+  EXPECT_EQ(wine({next.string(), "/S", "/UPDATE"}).status, 0);
+  EXPECT_EQ(version_of(install_folder() / "mirv.exe"), NEWER_VERSION ".0\n" NEWER_VERSION "\n");
 
   write_file(data_folder() / "EBWebView" / "Cookies", "a login");
   uninstall({"/S", "/REMOVEDATA"});
