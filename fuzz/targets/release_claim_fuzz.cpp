@@ -57,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "a claim binds to its own version and platforms");
   }
   if (claim && !*claim) {
-    require(!text.starts_with(kBoundCommentMarker), "a comment with the marker is never plain");
+    std::string lowered(text);
+    for (char& c : lowered) {
+      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    require(lowered.find("zarvo-release") == std::string::npos,
+            "a comment that names the marker, in any case, is never plain");
   }
   const std::string shown = shown_text(text, 64);
   require(fit_for_a_terminal(shown), "quoted text holds no control");

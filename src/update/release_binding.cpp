@@ -13,11 +13,29 @@ UpdateError unbound(std::string text) {
   return {UpdateError::Kind::kUnboundPackage, std::move(text)};
 }
 
-UpdateError malformed(std::string_view comment) {
+// The comment itself is never quoted: a trusted comment is shown to nobody.
+UpdateError malformed() {
   return unbound(
       "The signature's trusted comment is not in the form `zarvo-release version:V "
-      "platform:KEY`: " +
-      shown_text(comment));
+      "platform:KEY`");
+}
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the comment names the marker word anywhere, in any case. Such a comment is a claim and
+// must be exact: a look-alike ("ZARVO-RELEASE …", " zarvo-release …", "zarvo-releasex …") would
+// otherwise pass for a plain comment, which a build that does not require the bound form accepts.
+bool mentions_marker(std::string_view comment) {
+  constexpr std::string_view kWord = "zarvo-release";
+  for (std::size_t at = 0; at + kWord.size() <= comment.size(); ++at) {
+    if (std::ranges::equal(comment.substr(at, kWord.size()), kWord,
+                           [](char a, char b) { return lower(a) == b; })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool is_key_char(char c) {
@@ -37,27 +55,30 @@ std::string listed(const std::vector<std::string>& items) {
 
 std::expected<std::optional<ReleaseClaim>, UpdateError> read_release_claim(
     std::string_view trusted_comment) {
-  if (!trusted_comment.starts_with(kBoundCommentMarker)) {
+  if (!mentions_marker(trusted_comment)) {
     return std::nullopt;
+  }
+  if (!trusted_comment.starts_with(kBoundCommentMarker)) {
+    return std::unexpected(malformed());
   }
   std::string_view rest = trusted_comment.substr(kBoundCommentMarker.size());
   constexpr std::string_view kVersion = "version:";
   constexpr std::string_view kPlatform = " platform:";
   const std::size_t platform_at = rest.find(kPlatform);
   if (!rest.starts_with(kVersion) || platform_at == std::string_view::npos) {
-    return std::unexpected(malformed(trusted_comment));
+    return std::unexpected(malformed());
   }
   const std::string_view version = rest.substr(kVersion.size(), platform_at - kVersion.size());
   std::string_view keys = rest.substr(platform_at + kPlatform.size());
   if (!Version::parse(version)) {
-    return std::unexpected(malformed(trusted_comment));
+    return std::unexpected(malformed());
   }
   ReleaseClaim claim{std::string(version), {}};
   while (true) {
     const std::size_t comma = keys.find(',');
     const std::string_view key = keys.substr(0, comma);
     if (key.empty() || !std::ranges::all_of(key, is_key_char)) {
-      return std::unexpected(malformed(trusted_comment));
+      return std::unexpected(malformed());
     }
     claim.platforms.emplace_back(key);
     if (comma == std::string_view::npos) {

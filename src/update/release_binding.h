@@ -29,8 +29,9 @@ struct ReleaseClaim {
 
 inline constexpr std::string_view kBoundCommentMarker = "zarvo-release ";
 
-// The claim of a trusted comment; none for a plain comment (one without the marker). A comment
-// that begins with the marker but is not exactly the bound form is an error.
+// The claim of a trusted comment; none for a plain comment, one that does not name the marker
+// word "zarvo-release" in any case. A comment that names it but is not exactly the bound form is
+// an error, whose text does not quote the comment.
 [[nodiscard]] std::expected<std::optional<ReleaseClaim>, UpdateError> read_release_claim(
     std::string_view trusted_comment);
 

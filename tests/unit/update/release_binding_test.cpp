@@ -21,9 +21,10 @@ TEST(ReleaseBindingRule, ABoundCommentMustNameTheOfferAndOneOfOurPlatforms) {
   const std::string kNotBound =
       "The signature does not name the release it belongs to: its trusted comment carries no "
       "version and platform";
+  // Never followed by the comment: a trusted comment is shown to nobody.
   const std::string kForm =
       "The signature's trusted comment is not in the form `zarvo-release version:V "
-      "platform:KEY`: ";
+      "platform:KEY`";
   struct Case {
     const char* what;
     std::string comment;
@@ -54,18 +55,32 @@ TEST(ReleaseBindingRule, ABoundCommentMustNameTheOfferAndOneOfOurPlatforms) {
        "1.15.0", kWhenPresent,
        "The package is signed for platform `windows-x86_64-msi`, but this build is "
        "`windows-x86_64-nsis`, `windows-x86_64`"},
-      {"no platform", "zarvo-release version:1.15.0", "1.15.0", kWhenPresent,
-       kForm + "zarvo-release version:1.15.0"},
+      {"no platform", "zarvo-release version:1.15.0", "1.15.0", kWhenPresent, kForm},
       {"an empty key", "zarvo-release version:1.15.0 platform:windows-x86_64,", "1.15.0",
-       kWhenPresent, kForm + "zarvo-release version:1.15.0 platform:windows-x86_64,"},
+       kWhenPresent, kForm},
       {"a leading v", "zarvo-release version:v1.15.0 platform:windows-x86_64", "1.15.0",
-       kWhenPresent, kForm + "zarvo-release version:v1.15.0 platform:windows-x86_64"},
+       kWhenPresent, kForm},
       {"no version", "zarvo-release version:latest platform:windows-x86_64", "1.15.0", kWhenPresent,
-       kForm + "zarvo-release version:latest platform:windows-x86_64"},
+       kForm},
       {"something after the keys", "zarvo-release version:1.15.0 platform:windows-x86_64 x",
-       "1.15.0", kWhenPresent, kForm + "zarvo-release version:1.15.0 platform:windows-x86_64 x"},
-      {"control characters are quoted escaped", "zarvo-release version:1.15.0\x1b[2J", "1.15.0",
-       kWhenPresent, kForm + "zarvo-release version:1.15.0\\x1B[2J"},
+       "1.15.0", kWhenPresent, kForm},
+      {"a comment holding a terminal control", "zarvo-release version:1.15.0\x1b[2J", "1.15.0",
+       kWhenPresent, kForm},
+      // Look-alikes of the marker are claims too, and malformed ones: none passes as plain.
+      {"the marker in capitals", "ZARVO-RELEASE version:1.13.0 platform:windows-x86_64", "1.15.0",
+       kWhenPresent, kForm},
+      {"the marker capitalised", "Zarvo-release version:1.13.0 platform:windows-x86_64", "1.15.0",
+       kWhenPresent, kForm},
+      {"a space before the marker", " zarvo-release version:1.13.0 platform:windows-x86_64",
+       "1.15.0", kWhenPresent, kForm},
+      {"a tab after the marker", "zarvo-release\tversion:1.13.0 platform:windows-x86_64", "1.15.0",
+       kWhenPresent, kForm},
+      {"two spaces after the marker", "zarvo-release  version:1.13.0 platform:windows-x86_64",
+       "1.15.0", kWhenPresent, kForm},
+      {"a longer word", "zarvo-releasex version:1.13.0 platform:windows-x86_64", "1.15.0",
+       kWhenPresent, kForm},
+      {"the marker inside a plain comment", "timestamp:1700000000\tfile:zarvo-release.exe",
+       "1.15.0", kWhenPresent, kForm},
       {"plain comment, compatible", "timestamp:1700000000\tfile:setup.exe\thashed", "1.15.0",
        kWhenPresent, "accepted"},
       {"plain comment, required", "timestamp:1700000000\tfile:setup.exe\thashed", "1.15.0",
