@@ -137,7 +137,7 @@ std::expected<std::optional<PendingUpdate>, UpdateError> UpdateChecker::check() 
     if (json.is_discarded()) {
       return std::unexpected(
           UpdateError(UpdateError::Kind::kHttp,
-                      "error decoding response body for url (" + shown_text(url.str()) + ")"));
+                      "error decoding response body for url (" + shown_url(url.str()) + ")"));
     }
     auto read = read_manifest(json);
     if (!read) {

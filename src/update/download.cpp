@@ -36,7 +36,7 @@ std::expected<std::vector<std::byte>, UpdateError> download(
     return std::unexpected(
         UpdateError(UpdateError::Kind::kInsecureTransport,
                     "The download URL must use a secure protocol like `https`: " +
-                        shown_text(update.download_url.str())));
+                        shown_url(update.download_url.str())));
   }
   // Read before the first byte, so that the digest of the prehashed form grows with the body and
   // the proof is ready when the last byte is in; its errors still come after the transfer's.

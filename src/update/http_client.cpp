@@ -37,7 +37,7 @@ UpdateError builder_error() {
 }
 // The URL came from the manifest or a redirect: it is shown escaped and cut short.
 UpdateError with_url(std::string_view text, const std::string& url) {
-  return {Kind::kHttp, std::string(text) + " for url (" + shown_text(url) + ")"};
+  return {Kind::kHttp, std::string(text) + " for url (" + shown_url(url) + ")"};
 }
 UpdateError body_error(BodyErrorForm form, const std::string& url) {
   constexpr std::string_view kText = "error decoding response body";
@@ -235,7 +235,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 UpdateError insecure_transport_error(std::string_view url) {
   return {Kind::kInsecureTransport,
           "refused to fetch over an insecure protocol; the updater allows only `https`: " +
-              shown_text(url)};
+              shown_url(url)};
 }
 
 std::string_view user_agent() {
@@ -337,7 +337,7 @@ std::expected<HttpResponseHead, UpdateError> http_get(
         return std::unexpected(
             UpdateError(Kind::kHttp, with_url("error following redirect", url).message() +
                                          ": a redirect to insecure `" + next->scheme +
-                                         "` was refused (" + shown_text(next->text) + ")"));
+                                         "` was refused (" + shown_url(next->text) + ")"));
       }
       current = *std::move(next);
       continue;

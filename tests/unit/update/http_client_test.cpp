@@ -156,10 +156,16 @@ TEST(HttpClient, FollowsAtMostTenRedirects) {
   }
 }
 
+// The URL is quoted whole, also one as long as a signed CDN download URL.
 TEST(HttpClient, RefusedConnectionIsTheSendError) {
-  const std::string url = "https://127.0.0.1:" + std::to_string(refused_port()) + "/x";
-  EXPECT_EQ(error_text(fetch(url, trusting_test_ca())),
-            "error sending request for url (" + url + ")");
+  const std::string origin = "https://127.0.0.1:" + std::to_string(refused_port());
+  std::string long_url = origin + "/setup.exe?signature=";
+  long_url.resize(2'000, 'a');
+  for (const std::string& url : {origin + "/x", long_url}) {
+    EXPECT_EQ(error_text(fetch(url, trusting_test_ca())),
+              "error sending request for url (" + url + ")")
+        << url.size();
+  }
 }
 
 TEST(HttpClient, CertificateSwitchesRelaxOnlyWhatTheyName) {
