@@ -1,7 +1,6 @@
 #include "access/bridge.h"
 
 #include <atomic>
-#include <cstdio>
 #include <exception>
 
 #include "access/command_name.h"
@@ -62,13 +61,7 @@ shell::BridgeHandler Bridge::handler() {
 void Bridge::diagnose(std::string_view line) const {
   if (diagnostics_) {
     diagnostics_(line);
-    return;
   }
-  const std::string text = "[ZARVO TV] " + std::string(line) + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  // Windows' C runtime buffers a standard error that is not a console: the line would wait there
-  // until the program ends.
-  std::fflush(stderr);
 }
 
 bool Bridge::key_matches(std::string_view key) const {

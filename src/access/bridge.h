@@ -44,7 +44,8 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
   void attach(shell::AppHandle app, const GrantTable& grants);
   void detach();
 
-  // Diagnostics go to standard error unless a sink is set.
+  // Where the diagnostic lines go (the program writes them to standard error); without a sink
+  // they are dropped.
   void set_diagnostics(DiagnosticSink sink);
 
   // A handler for the shell that keeps this bridge alive.

@@ -10,4 +10,8 @@ std::string update_failure_line(const update::UpdateError& error) {
   return std::string(kUpdateFailurePrefix) + update::without_controls(error.message()) + "\n";
 }
 
+void write_bridge_line(std::string_view line) {
+  write_to_stderr_at_once("[ZARVO TV] " + std::string(line) + "\n");
+}
+
 }  // namespace zarvo::app

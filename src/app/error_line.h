@@ -15,6 +15,15 @@ inline constexpr std::string_view kUpdateFailurePrefix =
 
 // Writes the text to standard error in one write. Without a standard error stream (closed, or a
 // pipe nobody reads) the text is dropped and the program carries on. Each platform has its own.
+// May wait while a reader is slow: not for the main thread.
 void write_to_stderr(std::string_view text);
+
+// The same for the main thread, which must never wait on whoever reads standard error: a text that
+// cannot be handed over at once (a full pipe, a stalled terminal) is dropped.
+void write_to_stderr_at_once(std::string_view text);
+
+// One diagnostic line of the page bridge, "[ZARVO TV] LINE", written at once or dropped: a page
+// decides how many there are, and they come on the main thread.
+void write_bridge_line(std::string_view line);
 
 }  // namespace zarvo::app

@@ -1,4 +1,5 @@
 #include "access/native_services.h"
+#include "app/error_line.h"
 #include "app/services.h"
 #include "app/startup.h"
 #include "app/update_task.h"
@@ -14,6 +15,7 @@ int main() {
   shell::Builder builder;
   app::register_services(builder);
   const auto bridge = access::install_bridge(builder);
+  bridge->set_diagnostics(app::write_bridge_line);
   builder.set_setup_hook([](shell::Application& application) -> std::expected<void, std::string> {
     app::start_deferred_update(application.handle(), app::make_update_task(app::dialog_asker));
     return {};

@@ -15,8 +15,8 @@ namespace zarvo::testing {
 namespace fs = std::filesystem;
 
 ClientProcess::ClientProcess(const fs::path& executable, const fs::path& home,
-                             const EnvChanges& env_changes)
-    : stderr_path_(home / "stderr.txt") {
+                             const EnvChanges& env_changes, fs::path stderr_path)
+    : stderr_path_(stderr_path.empty() ? home / "stderr.txt" : std::move(stderr_path)) {
   // The home folder is the test's own, which no change replaces; the data and cache folders
   // follow it unless a change names them.
   EnvChanges changes = {{"HOME", home.string()}, {"XDG_DATA_HOME", {}}, {"XDG_CACHE_HOME", {}}};

@@ -24,11 +24,12 @@ inline constexpr std::string_view kPromptTitle = "ZARVO TV 업데이트";
 inline constexpr std::string_view kFailurePrefix = "[ZARVO TV] 업데이트를 확인하지 못했습니다: ";
 
 // The client under test, started with the given home folder and changes to its environment;
-// standard error goes to a file. Killed when still running at the end.
+// standard error goes to a file (stderr.txt in the home folder unless another path is given).
+// Killed when still running at the end.
 class ClientProcess {
  public:
   ClientProcess(const std::filesystem::path& executable, const std::filesystem::path& home,
-                const EnvChanges& env_changes = {});
+                const EnvChanges& env_changes = {}, std::filesystem::path stderr_path = {});
 
   pid_t pid() const { return child_.pid(); }
   // The exit status (or -signal) once the process has ended, within the timeout.

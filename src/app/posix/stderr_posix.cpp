@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -17,12 +19,8 @@ namespace {
 // anything is opened.
 const bool kStartedWithStderr = ::fcntl(STDERR_FILENO, F_GETFD) != -1;
 
-}  // namespace
-
-void write_to_stderr(std::string_view text) {
-  if (!kStartedWithStderr) {
-    return;
-  }
+// One write of the whole text.
+void write_once(std::string_view text) {
   // Writing to a pipe whose reader has gone raises SIGPIPE, which would end the program. It is
   // blocked on this thread for the write, and one the write raised is taken back before the
   // thread's mask is restored.
@@ -45,6 +43,30 @@ void write_to_stderr(std::string_view text) {
     }
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace
+
+void write_to_stderr(std::string_view text) {
+  if (kStartedWithStderr) {
+    write_once(text);
+  }
+}
+
+void write_to_stderr_at_once(std::string_view text) {
+  // A pipe that polls writable has room for at least PIPE_BUF bytes, and a write of at most that
+  // many goes in whole or waits: so a short text is written now or not at all.
+  if (!kStartedWithStderr || text.size() > PIPE_BUF) {
+    return;
+  }
+  pollfd stderr_poll{.fd = STDERR_FILENO, .events = POLLOUT, .revents = 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&stderr_poll, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready == 1 && (stderr_poll.revents & POLLOUT) != 0) {
+    write_once(text);
+  }
 }
 
 }  // namespace zarvo::app

@@ -16,6 +16,7 @@
 
 #include "access/native_services.h"
 #include "access/page_scripts.h"
+#include "app/error_line.h"
 #include "config/app_config.h"
 #include "config/build_settings.h"
 #include "shell/builder.h"
@@ -85,6 +86,7 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
       {"dialog", std::string(dialog_page_script()), dialog_commands(), {}},
   };
   bridge_ = std::make_shared<Bridge>(key, services);
+  bridge_->set_diagnostics(app::write_bridge_line);  // as the program writes them
   shell::BridgeHandler forward = bridge_->handler();
   auto handler = [this, forward](const shell::BridgeMessage& message, shell::EnvelopeSender send) {
     if (recording_) {

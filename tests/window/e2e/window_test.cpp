@@ -1,7 +1,9 @@
 // The real client in a real X session, against a test service on loopback.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/desktop.h"
 #include "support/files.h"
@@ -11,10 +13,14 @@
 namespace zarvo::testing {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kPageColour = "203040";
 
-// The start page: paints #203040, reports what it sees, and optionally closes itself.
-std::string start_page(bool close_itself) {
+// The start page: paints #203040, reports what it sees, and optionally closes itself or sends
+// the bridge thousands of calls with a wrong key, each of which the client reports on standard
+// error.
+std::string start_page(bool close_itself, bool flood_bridge) {
   return std::string(R"js(<!doctype html><meta charset="utf-8"><title>start</title>
 <body style="margin:0;background:#)js") +
          kPageColour + R"js(">
@@ -31,6 +37,13 @@ requestAnimationFrame(() => requestAnimationFrame(() => report("painted", "yes")
          (close_itself
               ? "setTimeout(() => report('closing', 'yes').then(() => window.close()), 500);\n"
               : "") +
+         (flood_bridge ? R"js(for (let i = 0; i < 5000; ++i) {
+  window.webkit.messageHandlers.zarvo.postMessage(
+      JSON.stringify({cmd: "plugin:opener|open_url", key: "wrong", id: i, args: {}}));
+}
+report("flooded", "yes");
+)js"
+                       : "") +
          "</script>";
 }
 
@@ -71,7 +84,7 @@ class ClientTest : public ::testing::Test {
         res.set_header("Set-Cookie",
                        "zarvo_login=session-42; Path=/; Max-Age=86400; Secure; SameSite=Lax");
       }
-      res.set_content(start_page(close_itself_), "text/html");
+      res.set_content(start_page(close_itself_, flood_bridge_), "text/html");
     });
     service_.routes().Get("/clip.wav", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(silent_wav(), "audio/wav");
@@ -90,6 +103,7 @@ class ClientTest : public ::testing::Test {
   TempDir home_{"zarvo-home"};
   std::chrono::milliseconds page_delay_{0};
   bool close_itself_ = false;
+  bool flood_bridge_ = false;
 };
 
 TEST_F(ClientTest, WindowIsCentredTitledAndDarkBeforeThePagePaints) {
@@ -203,6 +217,30 @@ TEST_F(ClientTest, WindowCloseFromThePageLeavesTheDarkWindow) {
   EXPECT_EQ(screen_pixel(g.x + g.width / 2, g.y + g.height / 2), "0a0a0f");
   close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
+// Standard error is a pipe that is full and that nobody reads: the client's lines about the
+// page's calls are dropped, and the window still closes.
+TEST_F(ClientTest, AFullStandardErrorPipeDoesNotHoldTheWindow) {
+  const fs::path fifo = home_.path() / "stderr.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'x');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  ::close(filler);
+
+  flood_bridge_ = true;
+  auto client = ClientProcess(MIRV_E2E, home_.path(), {}, fifo);
+  ASSERT_TRUE(wait_for_window(kMainTitle, 10s).has_value());
+  ASSERT_TRUE(reported("flooded", 30s).has_value());
+  std::this_thread::sleep_for(1s);  // the calls reach the client
+  close_window(kMainTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0) << "the window did not close";
+  ::close(reader);
 }
 
 TEST_F(ClientTest, ClosingBeforeTheUpdateCheckEndsWithZeroAndNoCheck) {
