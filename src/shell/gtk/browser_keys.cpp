@@ -46,11 +46,61 @@ Action window_first_action(const GdkEventKey* event) {
   return Action::kNone;
 }
 
+// When the print dialog may open. The viewer's Ctrl+P always opens it; a page's print() only
+// right after the viewer clicked or typed in the view, as browsers require of pop-ups, and not
+// again for a while after the viewer cancelled one; and one dialog at a time. The dialog is modal:
+// a page that called print() again after each Cancel would keep one up for good, and the window
+// could not be closed.
+struct PrintGate {
+  static constexpr gint64 kGestureUs = 1'000'000;
+  static constexpr gint64 kAfterCancelUs = 5'000'000;
+
+  gint64 last_input_us = G_MININT64 / 2;
+  gint64 cancelled_at_us = G_MININT64 / 2;
+  bool open = false;
+};
+
+constexpr const char* kPrintGateKey = "zarvo-print-gate";
+
+PrintGate& print_gate(WebKitWebView* view) {
+  return *static_cast<PrintGate*>(g_object_get_data(G_OBJECT(view), kPrintGateKey));
+}
+
+enum class Asker { kViewer, kPage };
+
+void print_with(WebKitWebView* view, WebKitPrintOperation* operation, Asker asker) {
+  PrintGate& gate = print_gate(view);
+  const gint64 now = g_get_monotonic_time();
+  if (gate.open ||
+      (asker == Asker::kPage && (now - gate.last_input_us > PrintGate::kGestureUs ||
+                                 now - gate.cancelled_at_us < PrintGate::kAfterCancelUs))) {
+    return;
+  }
+  // The dialog runs its own loop, in which the window may go: the view stays until it returns.
+  const auto keep = add_ref(view);
+  gate.open = true;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  const auto response = webkit_print_operation_run_dialog(
+      operation, gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+  gate.open = false;
+  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    gate.cancelled_at_us = g_get_monotonic_time();
+  }
+}
+
 void print_page(WebKitWebView* view) {
   GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view));
-  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  webkit_print_operation_run_dialog(
-      operation.get(), gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+  print_with(view, operation.get(), Asker::kViewer);
+}
+
+// A page's print(): answered here in every case, so the engine never opens a dialog of its own.
+gboolean on_page_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
+  print_with(view, operation, Asker::kPage);
+  return TRUE;
+}
+
+void note_input(GtkWidget* view) {
+  print_gate(WEBKIT_WEB_VIEW(view)).last_input_us = g_get_monotonic_time();
 }
 
 gboolean perform(WebKitWebView* view, Action action) {
@@ -77,6 +127,7 @@ gboolean perform(WebKitWebView* view, Action action) {
 }
 
 gboolean on_key_before_page(GtkWidget* view, GdkEventKey* event, gpointer) {
+  note_input(view);
   return perform(WEBKIT_WEB_VIEW(view), window_first_action(event));
 }
 
@@ -88,6 +139,7 @@ gboolean on_key_after_page(GtkWidget* view, GdkEventKey* event, gpointer) {
 gboolean on_button(GtkWidget* view, GdkEventButton* event, gpointer) {
   if (event->type != GDK_BUTTON_PRESS)
     return FALSE;
+  note_input(view);
   if (event->button == kBackButton)
     return perform(WEBKIT_WEB_VIEW(view), Action::kBack);
   if (event->button == kForwardButton)
@@ -98,6 +150,9 @@ gboolean on_button(GtkWidget* view, GdkEventButton* event, gpointer) {
 }  // namespace
 
 void install_browser_keys(WebKitWebView* view) {
+  g_object_set_data_full(G_OBJECT(view), kPrintGateKey, new PrintGate,
+                         [](gpointer gate) { delete static_cast<PrintGate*>(gate); });
+  g_signal_connect(view, "print", G_CALLBACK(on_page_print), nullptr);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_before_page), nullptr);
   g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_key_after_page), nullptr);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), nullptr);

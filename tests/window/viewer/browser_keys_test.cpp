@@ -33,11 +33,26 @@ addEventListener("keydown", (e) => {
 });
 </script>)";
 
+// Calls print() again and again, as a page that wants to lock the viewer out would after each
+// Cancel, and once more on every click.
+constexpr const char* kPrintLoopPage = R"(<!doctype html><meta charset="utf-8"><title>loop</title>
+<body style="margin:0;background:#203040">
+<script>
+let calls = 0;
+function again() {
+  window.print();
+  fetch("/report?print=" + ++calls);
+  setTimeout(again, 150);
+}
+addEventListener("pageshow", () => { fetch("/report?shown=loop"); again(); });
+addEventListener("click", () => window.print());
+</script>)";
+
 class BrowserKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    service_.routes().Get("/", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kStartPage, "text/html");
+    service_.routes().Get("/", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(start_page_, "text/html");
     });
     service_.routes().Get("/second", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kSecondPage, "text/html");
@@ -54,6 +69,7 @@ class BrowserKeysTest : public ::testing::Test {
 
   TestServer service_{Transport::kDemoCertificate, VIEWER_PORT};
   TempDir home_{"zarvo-home"};
+  std::string start_page_ = kStartPage;
 };
 
 // The inner part of the web view, clear of the window manager's frame around it.
@@ -184,6 +200,32 @@ TEST_F(BrowserKeysTest, CtrlPOpensThePrintDialog) {
   ASSERT_TRUE(dialog.has_value()) << "no print dialog";
   press_keys(*dialog, "Escape");
   EXPECT_TRUE(eventually([] { return !wait_for_window("Print", 0ms).has_value(); }, 10s));
+  close_window(kMainTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
+// A page's print() opens no dialog by itself, however often it calls; right after the viewer's
+// click it opens one, and after the viewer's Cancel the page cannot bring it back at once: the
+// window can always be closed.
+TEST_F(BrowserKeysTest, APagesPrintLoopNeverLocksTheViewerOut) {
+  start_page_ = kPrintLoopPage;
+  service_.start();
+  auto client = start_client();
+  auto window = wait_for_window(kMainTitle, 15s);
+  ASSERT_TRUE(window.has_value()) << client.stderr_text();
+  ASSERT_TRUE(reported_more("shown=loop", 0));
+  ASSERT_TRUE(reported_more("print=10", 0)) << "the page's print() calls do not come back";
+  EXPECT_FALSE(wait_for_window("Print", 0ms).has_value()) << "a page opened the print dialog";
+
+  const Geometry area = inner_area(*window);
+  run_tool({"xdotool", "mousemove", std::to_string(area.x + area.width / 2),
+            std::to_string(area.y + area.height / 2), "click", "1"});
+  auto dialog = wait_for_window("Print", 20s);
+  ASSERT_TRUE(dialog.has_value()) << "the viewer's click did not open the print dialog";
+  press_keys(*dialog, "Escape");
+  ASSERT_TRUE(eventually([] { return !wait_for_window("Print", 0ms).has_value(); }, 10s));
+  std::this_thread::sleep_for(2s);  // the page keeps calling print()
+  EXPECT_FALSE(wait_for_window("Print", 0ms).has_value()) << "the page brought the dialog back";
   close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
