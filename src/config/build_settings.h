@@ -3,15 +3,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "config/version.h"
-
 namespace zarvo::config {
 
 // The values a build bakes in (see cmake/BuildSettings.cmake).
 struct BuildSettings {
-  std::string_view version = kVersion;  // the program's version
-  std::string_view service_host = {};   // host or host:port
-  std::string_view maker_domain = {};   // e.g. "zarvo.tv"
+  std::string_view version = {};       // the program's version, e.g. "1.14.0"
+  std::string_view service_host = {};  // host or host:port
+  std::string_view maker_domain = {};  // e.g. "zarvo.tv"
   std::string_view maker_name = {};
   std::string_view updater_pubkey = {};  // base64 of the minisign public key file
   std::string_view update_target = {};   // "windows", "linux", "macos"

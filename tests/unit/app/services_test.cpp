@@ -8,7 +8,8 @@ namespace zarvo::app {
 namespace {
 
 shell::AppContext context_with_updater(nlohmann::json updater) {
-  config::BuildSettings settings{.service_host = "tv.example.net", .maker_domain = "zarvo.tv"};
+  config::BuildSettings settings{
+      .version = config::kVersion, .service_host = "tv.example.net", .maker_domain = "zarvo.tv"};
   shell::AppContext ctx{config::build_config(settings), {}};
   ctx.compiled.config.plugins["updater"] = std::move(updater);
   return ctx;

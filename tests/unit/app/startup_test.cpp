@@ -18,7 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 shell::AppHandle test_handle() {
   shell::Builder builder;
-  config::BuildSettings settings{.service_host = "h", .maker_domain = "zarvo.tv"};
+  config::BuildSettings settings{
+      .version = config::kVersion, .service_host = "h", .maker_domain = "zarvo.tv"};
   auto app = shell::build(std::move(builder), {config::build_config(settings), {}});
   return app->handle();
 }

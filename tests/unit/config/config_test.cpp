@@ -7,6 +7,7 @@ namespace zarvo::config {
 namespace {
 
 const BuildSettings kSettings{
+    .version = "1.15.2",
     .service_host = "tv.example.net",
     .maker_domain = "zarvo.tv",
     .maker_name = "ZARVO Media",
@@ -20,7 +21,7 @@ const BuildSettings kSettings{
 TEST(AppConfig, CarriesTheCompiledValues) {
   const CompiledConfig c = build_config(kSettings);
   EXPECT_EQ(c.config.product_name, "ZARVO TV");
-  EXPECT_EQ(c.config.version, kVersion);
+  EXPECT_EQ(c.config.version, "1.15.2");
   EXPECT_EQ(c.config.identifier, "tv.zarvo.mirv");
   EXPECT_EQ(c.config.build.frontend_dist, "../dist");
   EXPECT_FALSE(c.config.security.csp.has_value());
@@ -34,7 +35,9 @@ TEST(AppConfig, CarriesTheCompiledValues) {
       (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                                 "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_EQ(c.package.name, "ZARVO TV");
-  EXPECT_EQ(c.package.version, kVersion);
+  EXPECT_EQ(c.package.version, "1.15.2");
+  // A build's settings carry the project version unless the build raised it.
+  EXPECT_EQ(compiled_settings().version, kVersion);
   EXPECT_EQ(c.package.authors, "ZARVO Media");
   EXPECT_EQ(c.package.description, "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트");
   EXPECT_EQ(c.package.crate_name, "mirv");
