@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "shell/gtk/screen_awake.h"
 
@@ -10,6 +11,11 @@ namespace zarvo::shell::gtk {
 namespace {
 
 constexpr const char* kChannel = "zarvoPlayback";
+// The watcher's script and its channel live in a script world of the client's own: page scripts
+// of any frame can neither post a report nor see the frame ids.
+constexpr const char* kWorld = "zarvo-playback";
+// A report is a few dozen bytes; anything longer is not one.
+constexpr std::size_t kMaxReport = 256;
 
 // The engine tells whether the page makes sound, and whether it is in fullscreen, but not
 // whether what plays has a picture: each frame reports that from its media elements' events.
@@ -48,7 +54,6 @@ constexpr const char* kScript = R"js((() => {
   addEventListener("pagehide", () => send(false, false));
 })();)js";
 
-// A page can post here itself; it can keep the screen awake no more than by playing a video.
 // The set of frames is bounded all the same.
 constexpr std::size_t kMaxFrames = 64;
 
@@ -106,7 +111,9 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     return;
   }
   char* text = jsc_value_to_string(value);
-  const auto message = nlohmann::json::parse(text, nullptr, false);
+  const std::string_view report = text != nullptr ? text : "";
+  const auto message = report.size() <= kMaxReport ? nlohmann::json::parse(report, nullptr, false)
+                                                   : nlohmann::json();
   g_free(text);
   if (!message.is_object() || !message.contains("frame") || !message["frame"].is_string() ||
       !message.contains("video") || !message["video"].is_boolean() || !message.contains("media") ||
@@ -151,12 +158,12 @@ void on_destroy(GtkWidget* view, gpointer) {
 }  // namespace
 
 void add_playback_script(WebKitUserContentManager* manager) {
-  WebKitUserScript* script =
-      webkit_user_script_new(kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler(manager, kChannel);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, kChannel, kWorld);
 }
 
 void keep_awake_while_playing(WebKitWebView* view) {

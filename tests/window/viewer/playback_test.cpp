@@ -38,6 +38,19 @@ const std::string kVideoPage = player_page(R"(<video id="m" src="/clip.webm" aut
 const std::string kMutedPage =
     player_page(R"(<video id="m" src="/clip.webm" autoplay muted></video>)");
 const std::string kRadioPage = player_page(R"(<audio id="m" src="/radio.ogg" autoplay></audio>)");
+// The radio, and a script that tries to report a playing video to the client's watcher in its
+// place.
+const std::string kForgingRadioPage =
+    player_page(R"(<audio id="m" src="/radio.ogg" autoplay></audio>
+<script>
+const forged = JSON.stringify({frame: "forged", video: true, media: true});
+try {
+  window.webkit.messageHandlers.zarvoPlayback.postMessage(forged);
+  fetch("/report?forged=posted");
+} catch (e) {
+  fetch("/report?forged=refused");
+}
+</script>)");
 
 class PlaybackTest : public ::testing::Test {
  protected:
@@ -164,16 +177,19 @@ TEST_F(PlaybackTest, LeavingThePageLetsTheScreenSleep) {
   EXPECT_EQ(client_calls(client).size(), 2u) << everything();
 }
 
-// A radio stream, and a video without sound, leave the screen to the desktop's own timer.
+// A radio stream, and a video without sound, leave the screen to the desktop's own timer; so
+// does a radio whose page reports a playing video to the client's watcher, which no page reaches.
 TEST_F(PlaybackTest, SoundAloneOrPictureAloneNeverKeepsTheScreenAwake) {
   struct Case {
     const char* name;
     const std::string& page;
   };
-  for (const Case c : {Case{"radio", kRadioPage}, Case{"muted video", kMutedPage}}) {
+  for (const Case c : {Case{"radio", kRadioPage}, Case{"muted video", kMutedPage},
+                       Case{"radio with a forged video report", kForgingRadioPage}}) {
     SCOPED_TRACE(c.name);
     page_ = c.page;
     const std::size_t playing = reports("state=playing");
+    const std::size_t engine_calls = screen_saver_.calls().size();
     auto client = start_client();
     ASSERT_TRUE(wait_for_window(kMainTitle, 15s).has_value()) << client.stderr_text();
     ASSERT_TRUE(reported_more("state=playing", playing));
@@ -182,9 +198,12 @@ TEST_F(PlaybackTest, SoundAloneOrPictureAloneNeverKeepsTheScreenAwake) {
     close_window(kMainTitle);
     EXPECT_EQ(client.wait_exit(10s), 0);
     EXPECT_TRUE(client_calls(client).empty()) << everything();
-    if (c.page == kRadioPage) {
+    if (c.page != kMutedPage) {
       // Nor did the engine's own processes ask for anything for the radio.
-      EXPECT_TRUE(screen_saver_.calls().empty()) << everything();
+      EXPECT_EQ(screen_saver_.calls().size(), engine_calls) << everything();
+    }
+    if (c.page == kForgingRadioPage) {
+      EXPECT_EQ(reports("forged=refused"), 1u) << "the page reached the watcher's channel";
     }
   }
 }
