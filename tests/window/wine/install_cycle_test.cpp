@@ -188,15 +188,15 @@ TEST_F(InstallCycleTest, InstallUpdateToTheNextVersionAndUninstall) {
   EXPECT_EQ(client.wait_exit(30s), 0) << client.stderr_text();
 
   // The installer replaced the program in its folder and started the new version, which asks
-  // for updates as the next version, in a main window of its own, on the same data folder.
-  EXPECT_TRUE(eventually(
-      [&] {
-        return version_of(install_folder() / "mirv.exe") == NEWER_VERSION ".0\n" NEWER_VERSION "\n";
-      },
-      60s))
-      << "the installed program is not the next version";
-  ASSERT_TRUE(service.wait_for(kNextCheckPath, 60s).has_value())
-      << "the next version did not start; " << client.stderr_text();
+  // for updates as the next version, in a main window of its own, on the same data folder. (The
+  // files are read only then: a reader holding mirv.exe open would keep the installer from
+  // replacing it.)
+  const bool started = service.wait_for(kNextCheckPath, 120s).has_value();
+  if (!started) {
+    static_cast<void>(run_status({"import", "-window", "root", shots_ / "wine-update-failed.png"}));
+  }
+  ASSERT_TRUE(started) << "the next version did not start; " << client.stderr_text();
+  EXPECT_EQ(version_of(install_folder() / "mirv.exe"), NEWER_VERSION ".0\n" NEWER_VERSION "\n");
   EXPECT_TRUE(wait_for_window(kMainTitle, 30s).has_value());
   std::vector<std::string> data_folders;
   for (const auto& record : client.records()) {
@@ -221,7 +221,8 @@ TEST_F(InstallCycleTest, InstallUpdateToTheNextVersionAndUninstall) {
 
 // Without a runtime the passive installer installs all the same and tells the user where to get
 // one, which holds it open until the user has read it; an update waits for the running program;
-// the uninstaller removes the data folder only when asked.
+// the uninstaller removes the data folder only when asked; /R and /ARGS start the program with
+// the arguments given.
 TEST_F(InstallCycleTest, WithoutARuntimeAPassiveInstallSaysWhereToGetOne) {
   ChildProcess installer;
   ASSERT_EQ(
@@ -262,6 +263,16 @@ TEST_F(InstallCycleTest, WithoutARuntimeAPassiveInstallSaysWhereToGetOne) {
   write_file(data_folder() / "EBWebView" / "Cookies", "a login");
   uninstall({"/S", "/REMOVEDATA"});
   EXPECT_FALSE(fs::exists(data_folder())) << "the data folder stayed though the user asked";
+
+  // /R starts the program with what follows /ARGS as it stands (here a recorder of its command
+  // line in the program's place); a switch the installer does not know is ignored.
+  ASSERT_EQ(wine({(fs::path(INSTALLERS) / "recorder-setup.exe").string(), "/S", "/NOSUCHSWITCH",
+                  "/R", "/ARGS", "--start-minimized", "C:\\My Files\\a b"})
+                .status,
+            0);
+  const fs::path record = install_folder() / "installer-args.txt";
+  ASSERT_TRUE(eventually([&] { return fs::exists(record); }, 30s)) << "the program was not started";
+  EXPECT_EQ(read_file(record), R"(--start-minimized "C:\My Files\a b")");
 }
 
 }  // namespace
