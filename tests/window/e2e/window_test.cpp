@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "support/desktop.h"
 #include "support/files.h"
 #include "support/https_server.h"
@@ -17,10 +19,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPageColour = "203040";
 
-// The start page: paints #203040, reports what it sees, and optionally closes itself or sends
-// the bridge thousands of calls with a wrong key, each of which the client reports on standard
-// error.
-std::string start_page(bool close_itself, bool flood_bridge) {
+// The start page: paints #203040, reports what it sees, and optionally closes itself.
+std::string start_page(bool close_itself) {
   return std::string(R"js(<!doctype html><meta charset="utf-8"><title>start</title>
 <body style="margin:0;background:#)js") +
          kPageColour + R"js(">
@@ -37,15 +37,26 @@ requestAnimationFrame(() => requestAnimationFrame(() => report("painted", "yes")
          (close_itself
               ? "setTimeout(() => report('closing', 'yes').then(() => window.close()), 500);\n"
               : "") +
-         (flood_bridge ? R"js(for (let i = 0; i < 5000; ++i) {
-  window.webkit.messageHandlers.zarvo.postMessage(
-      JSON.stringify({cmd: "plugin:opener|open_url", key: "wrong", id: i, args: {}}));
-}
-report("flooded", "yes");
-)js"
-                       : "") +
          "</script>";
 }
+
+// A page that, once told to go, sends the bridge thousands of calls with a wrong key, each of
+// which the client reports on standard error. It plays nothing: the engine's sound output
+// writes to standard error too, and would wait on a full pipe of its own accord.
+constexpr const char* kFloodPage = R"js(<!doctype html><meta charset="utf-8"><title>flood</title>
+<script>
+const report = (k, v) => fetch("/report?" + k + "=" + encodeURIComponent(v));
+const flood = () => {
+  for (let i = 0; i < 5000; ++i) {
+    window.webkit.messageHandlers.zarvo.postMessage(
+        JSON.stringify({cmd: "plugin:opener|open_url", key: "wrong", id: i, args: {}}));
+  }
+  report("flooded", "yes");
+};
+const await_go = () => fetch("/go").then((r) => r.text())
+    .then((t) => t === "yes" ? flood() : setTimeout(await_go, 200));
+report("ready", "yes").then(await_go);
+</script>)js";
 
 // One second of silence as 8-bit WAV.
 std::string silent_wav() {
@@ -84,7 +95,10 @@ class ClientTest : public ::testing::Test {
         res.set_header("Set-Cookie",
                        "zarvo_login=session-42; Path=/; Max-Age=86400; Secure; SameSite=Lax");
       }
-      res.set_content(start_page(close_itself_, flood_bridge_), "text/html");
+      res.set_content(flood_bridge_ ? kFloodPage : start_page(close_itself_), "text/html");
+    });
+    service_.routes().Get("/go", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(go_ ? "yes" : "no", "text/plain");
     });
     service_.routes().Get("/clip.wav", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(silent_wav(), "audio/wav");
@@ -104,6 +118,7 @@ class ClientTest : public ::testing::Test {
   std::chrono::milliseconds page_delay_{0};
   bool close_itself_ = false;
   bool flood_bridge_ = false;
+  std::atomic<bool> go_{false};
 };
 
 TEST_F(ClientTest, WindowIsCentredTitledAndDarkBeforeThePagePaints) {
@@ -219,23 +234,26 @@ TEST_F(ClientTest, WindowCloseFromThePageLeavesTheDarkWindow) {
   EXPECT_EQ(client.wait_exit(10s), 0);
 }
 
-// Standard error is a pipe that is full and that nobody reads: the client's lines about the
-// page's calls are dropped, and the window still closes.
+// Standard error is a pipe that nobody reads, full by the time the page sends thousands of calls
+// that the client reports there: the client's lines are dropped, and the window still closes.
+// (The pipe is filled only once the page is up: what the libraries write at start-up is theirs.)
 TEST_F(ClientTest, AFullStandardErrorPipeDoesNotHoldTheWindow) {
   const fs::path fifo = home_.path() / "stderr.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
+  flood_bridge_ = true;
+  auto client = ClientProcess(MIRV_E2E, home_.path(), {}, fifo);
+  ASSERT_TRUE(wait_for_window(kMainTitle, 10s).has_value());
+  ASSERT_TRUE(reported("ready", 15s).has_value());
+
   const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
   ASSERT_GE(filler, 0);
   const std::string block(4096, 'x');
   while (::write(filler, block.data(), block.size()) > 0) {
   }
   ::close(filler);
-
-  flood_bridge_ = true;
-  auto client = ClientProcess(MIRV_E2E, home_.path(), {}, fifo);
-  ASSERT_TRUE(wait_for_window(kMainTitle, 10s).has_value());
+  go_ = true;
   ASSERT_TRUE(reported("flooded", 30s).has_value());
   std::this_thread::sleep_for(1s);  // the calls reach the client
   close_window(kMainTitle);
