@@ -150,9 +150,9 @@ Function SkipForUpdate
   ${EndIf}
 FunctionEnd
 
-; A running program holds its executable open for writing's sake: the file can be opened for
-; writing only once the program has ended. An update started by the program itself finds it
-; ending; anything else gets WAIT_TRIES half-seconds, then the user is told and nothing changes.
+; The system refuses to open a running program's executable for writing: once that succeeds, the
+; program has ended. An update started by the program itself finds it ending; a program that goes
+; on running gets WAIT_TRIES half-seconds, then the user is told and nothing changes.
 !macro WaitForProgramEnd un
 Function ${un}WaitForProgramEnd
   IfFileExists "$INSTDIR\mirv.exe" 0 ended
