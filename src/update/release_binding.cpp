@@ -1,6 +1,7 @@
 #include "update/release_binding.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/try.h"
 #include "update/shown_text.h"
@@ -20,22 +21,15 @@ UpdateError malformed() {
       "platform:KEY`");
 }
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whether the comment names the marker word anywhere, in any case. Such a comment is a claim and
 // must be exact: a look-alike ("ZARVO-RELEASE …", " zarvo-release …", "zarvo-releasex …") would
 // otherwise pass for a plain comment, which a build that does not require the bound form accepts.
 bool mentions_marker(std::string_view comment) {
-  constexpr std::string_view kWord = "zarvo-release";
-  for (std::size_t at = 0; at + kWord.size() <= comment.size(); ++at) {
-    if (std::ranges::equal(comment.substr(at, kWord.size()), kWord,
-                           [](char a, char b) { return lower(a) == b; })) {
-      return true;
-    }
-  }
-  return false;
+  std::string lowered(comment);
+  std::ranges::transform(lowered, lowered.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return lowered.find("zarvo-release") != std::string::npos;
 }
 
 bool is_key_char(char c) {

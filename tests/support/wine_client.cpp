@@ -1,5 +1,7 @@
 #include "support/wine_client.h"
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +14,11 @@
 namespace zarvo::testing {
 
 namespace fs = std::filesystem;
+
+fs::path env_path(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? fs::path() : fs::path(value);
+}
 
 std::string windows_path(const fs::path& path) {
   std::string out = "Z:" + fs::absolute(path).lexically_normal().string();

@@ -24,6 +24,9 @@ namespace zarvo::testing {
 // A Unix path as programs under Wine see it: on drive Z:, the root, with backslashes.
 std::string windows_path(const std::filesystem::path& path);
 
+// A folder the test's environment names (WINEPREFIX, ZARVO_WIN_BIN, ...); empty when unset.
+std::filesystem::path env_path(const char* name);
+
 class WineClient {
  public:
   struct Options {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -27,11 +26,6 @@ constexpr std::string_view kUninstallKey =
 constexpr std::string_view kCheckPath = "/api/app/update/windows/x86_64/" CURRENT_VERSION;
 constexpr std::string_view kNextCheckPath = "/api/app/update/windows/x86_64/" NEWER_VERSION;
 constexpr std::string_view kPackagePath = "/update/ZARVO-TV-" NEWER_VERSION "-setup.exe";
-
-fs::path env_path(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? fs::path() : fs::path(value);
-}
 
 fs::path installer_of(std::string_view version) {
   return fs::path(INSTALLERS) / (std::string(kProduct) + "-" + std::string(version) + "-setup.exe");

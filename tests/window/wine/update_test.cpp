@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "support/desktop.h"
@@ -24,16 +23,11 @@ constexpr std::string_view kPackagePath = "/update/ZARVO-TV-" NEWER_VERSION "-se
 // Where the manifest's plain "windows-x86_64" entry points: an NSIS build takes its own key first.
 constexpr std::string_view kPlainPath = "/update/plain.exe";
 
-std::string env_text(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
 class WineUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    prefix_ = env_text("WINEPREFIX");
-    win_bin_ = env_text("ZARVO_WIN_BIN");
+    prefix_ = env_path("WINEPREFIX");
+    win_bin_ = env_path("ZARVO_WIN_BIN");
     ASSERT_FALSE(prefix_.empty() || win_bin_.empty()) << "WINEPREFIX and ZARVO_WIN_BIN are needed";
     ASSERT_TRUE(fs::exists(win_bin_ / "mirv-wine.exe"));
     // The update folders of earlier runs, in the prefix's temporary folder.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -34,11 +33,6 @@ constexpr std::string_view kRemote = "https://" SERVICE_HOST "/";
 constexpr int kColorSchemeDark = 2;
 constexpr int kResourceContextAll = 0;
 constexpr unsigned kSourceKindsAll = 0xffffffff;
-
-fs::path env_path(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? fs::path() : fs::path(value);
-}
 
 // The prefix's local application-data folders, whichever layout the prefix has.
 std::vector<fs::path> data_folders(const fs::path& prefix) {
