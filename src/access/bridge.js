@@ -15,16 +15,47 @@
   var freeze = Object.freeze;
   var defineProperty = Object.defineProperty;
   var hasOwn = Object.prototype.hasOwnProperty;
+  var addListener = EventTarget.prototype.addEventListener;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var stopImmediately = Event.prototype.stopImmediatePropagation;
+  var NativeCustomEvent = CustomEvent;
+  var detailOf = Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get;
   var key = '@BRIDGE_KEY@';
 
-  // Each web view has its own message channel; the one present decides.
+  // Calls waiting for their answer envelope, by id. settle(data) takes an envelope (its text, or
+  // the parsed value) and tells whether it answered one of them.
+  function answers() {
+    var waiting = new NativeMap();
+    return {
+      wait: function (id, resolve) {
+        mapSet.call(waiting, id, resolve);
+      },
+      settle: function (data) {
+        var envelope;
+        try {
+          envelope = typeof data === 'string' ? parse(data) : data;
+        } catch (error) {
+          return false;  // not an answer of ours
+        }
+        if (!envelope || typeof envelope.id !== 'number') {
+          return false;
+        }
+        var resolve = mapGet.call(waiting, envelope.id);
+        if (!resolve) {
+          return false;
+        }
+        mapDelete.call(waiting, envelope.id);
+        resolve(typeof data === 'string' ? data : stringify(envelope));
+        return true;
+      }
+    };
+  }
+
+  // Each web view has its own message channel; the one present decides. Either way
+  // send(text, id) gives a promise of the answer envelope's text.
   //
   // Windows: chrome.webview.postMessage(text) carries a call; answers come back as "message"
   // events whose data is the answer envelope with the call's "id".
-  // WebKit: the "zarvo" script message handler, whose postMessage returns a promise of the
-  // answer envelope.
-  //
-  // Either way send(text, id) gives a promise of the envelope text.
   function windowsChannel() {
     var webview = window.chrome && window.chrome.webview;
     if (!webview || typeof webview.postMessage !== 'function' ||
@@ -32,53 +63,41 @@
       return null;
     }
     var postMessage = webview.postMessage.bind(webview);
-    var waiting = new NativeMap();
+    var pending = answers();
     webview.addEventListener('message', function (event) {
-      var data = event && event.data;
-      var envelope;
-      try {
-        envelope = typeof data === 'string' ? parse(data) : data;
-      } catch (error) {
-        return;  // not an answer of ours
-      }
-      if (!envelope || typeof envelope.id !== 'number') {
-        return;
-      }
-      var settle = mapGet.call(waiting, envelope.id);
-      if (settle) {
-        mapDelete.call(waiting, envelope.id);
-        settle(stringify(envelope));
-      }
+      pending.settle(event && event.data);
     });
     return {
       send: function (text, id) {
         return new NativePromise(function (resolve) {
-          mapSet.call(waiting, id, resolve);
+          pending.wait(id, resolve);
           postMessage(text);
         });
       }
     };
   }
 
-  function webkitChannel() {
-    var handlers = window.webkit && window.webkit.messageHandlers;
-    var handler = handlers && handlers.zarvo;
-    if (!handler) {
-      return null;
-    }
-    var postMessage = handler.postMessage.bind(handler);
+  // Elsewhere the shell's relay, a script of its own that page scripts cannot reach, carries the
+  // call: its text goes out as the detail of a "zarvo-bridge-call" event on the window, and the
+  // answer envelope comes back as the detail of a "zarvo-bridge-answer" event.
+  function relayChannel() {
+    var pending = answers();
+    addListener.call(window, 'zarvo-bridge-answer', function (event) {
+      if (pending.settle(detailOf.call(event))) {
+        stopImmediately.call(event);
+      }
+    }, true);
     return {
-      // The answer comes back as this post's own promise; its id is not needed to match it.
-      send: function (text) {
-        return postMessage(text);
+      send: function (text, id) {
+        return new NativePromise(function (resolve) {
+          pending.wait(id, resolve);
+          dispatch.call(window, new NativeCustomEvent('zarvo-bridge-call', { detail: text }));
+        });
       }
     };
   }
 
-  var channel = windowsChannel() || webkitChannel();
-  if (!channel) {
-    return;
-  }
+  var channel = windowsChannel() || relayChannel();
   var nextId = 1;
 
   function field(value, fallback) {

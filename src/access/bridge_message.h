@@ -9,11 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "shell/bridge.h"
+
 // The text a page posts over the bridge, read into a call. Every byte of it comes from the page.
 namespace zarvo::access {
 
 // Limits on what a page may post: larger or deeper messages are dropped unread.
-inline constexpr std::size_t kMaxMessageBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxMessageBytes = shell::kMaxBridgeMessageBytes;
 inline constexpr std::size_t kMaxMessageDepth = 64;
 
 // The largest call id a page's number keeps exactly.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -9,6 +10,11 @@
 #include <string>
 
 namespace zarvo::shell {
+
+// The longest message, in bytes, that the bridge reads; longer ones are dropped unread. A
+// transport may cut a longer message short on its way, as long as what it hands on is still
+// longer than this.
+inline constexpr std::size_t kMaxBridgeMessageBytes = 1024 * 1024;
 
 // One message that a page posted to the native side over the bridge transport.
 struct BridgeMessage {

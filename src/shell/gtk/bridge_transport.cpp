@@ -1,16 +1,57 @@
 #include "shell/gtk/bridge_transport.h"
 
 #include <memory>
+#include <string_view>
 #include <utility>
 
+#include "shell/gtk/client_world.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/platform.h"
 
 namespace zarvo::shell::gtk {
 namespace {
 
-// The name page scripts post bridge messages under.
+// The native channel, which only the relay below can see.
 constexpr const char* kBridgeChannel = "zarvo";
+
+// The relay between the page's bridge and the native channel, in the top frame's document.
+// The bridge hands a call's text over as the detail of a "zarvo-bridge-call" event on the window;
+// the relay's listener, registered before any page script runs, is the first to hear it and the
+// last: no page listener sees the call. Only text crosses, cut just past the bridge's size limit
+// so that a longer text is still refused as too long: a posted object would be turned into a
+// value of this process before anything could refuse it. The relay adds the calling document's
+// own URL, which page scripts cannot change. The answer envelope comes back as the detail of a
+// "zarvo-bridge-answer" event on the same window.
+constexpr std::string_view kRelayScript = R"js((() => {
+  const channel = window.webkit.messageHandlers.zarvo;
+  const post = channel.postMessage.bind(channel);
+  const limit = @LIMIT@;
+  addEventListener("zarvo-bridge-call", (event) => {
+    event.stopImmediatePropagation();
+    const detail = event.detail;
+    const body = typeof detail === "string" ? detail.slice(0, limit + 1) : "";
+    post({url: document.URL, body}).then((envelope) => {
+      dispatchEvent(new CustomEvent("zarvo-bridge-answer", {detail: envelope}));
+    });
+  }, true);
+})();)js";
+
+std::string relay_script() {
+  std::string script(kRelayScript);
+  const std::string_view marker = "@LIMIT@";
+  script.replace(script.find(marker), marker.size(), std::to_string(kMaxBridgeMessageBytes));
+  return script;
+}
+
+// A string property of the relay's message, or empty.
+std::string text_property(JSCValue* message, const char* name) {
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(message, name));
+  if (!jsc_value_is_string(value.get())) {
+    return {};
+  }
+  g_autofree char* text = jsc_value_to_string(value.get());
+  return text;
+}
 
 // Who a view's messages come from, alive as long as the view.
 struct Endpoint {
@@ -74,17 +115,12 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   if (endpoint == nullptr || !endpoint->state->bridge_handler) {
     return TRUE;  // nobody listens: the slot drops the call
   }
-  // The page's own bridge posts only text. Anything else comes from some other script or frame
-  // and is not converted at all: turning a large value into JSON here would stall the main loop
-  // before any size limit could apply. It goes on empty, to be dropped with the usual line.
-  std::string body;
-  if (jsc_value_is_string(value)) {
-    g_autofree char* text = jsc_value_to_string(value);
-    body = text;
-  }
-  const char* uri = webkit_web_view_get_uri(view);
-  BridgeMessage message{endpoint->window_label, endpoint->webview_label, uri != nullptr ? uri : "",
-                        std::move(body)};
+  // The relay posts {url, body}, both text; anything else is handed on empty, to be dropped with
+  // the usual line.
+  const bool relayed = jsc_value_is_object(value);
+  BridgeMessage message{endpoint->window_label, endpoint->webview_label,
+                        relayed ? text_property(value, "url") : std::string(),
+                        relayed ? text_property(value, "body") : std::string()};
   endpoint->state->bridge_handler(
       message, [slot](std::string envelope) { slot->send(std::move(envelope)); });
   return TRUE;
@@ -94,7 +130,12 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
 
 void open_bridge_channel(WebKitUserContentManager* manager) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeChannel,
-                                                                         nullptr);
+                                                                         kClientWorld);
+  const std::string relay = relay_script();
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
+      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kClientWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
 }
 
 void connect_bridge(WebKitWebView* view, AppState& state, std::string window_label,

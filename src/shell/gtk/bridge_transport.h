@@ -8,7 +8,8 @@
 
 namespace zarvo::shell::gtk {
 
-// Opens the channel that page scripts post bridge messages on, with a reply for each.
+// Opens the channel that the page's bridge reaches through the client's relay script, with a
+// reply for each call.
 void open_bridge_channel(WebKitUserContentManager* manager);
 
 // Hands what the view's pages post on the channel to the application's bridge handler, labelled

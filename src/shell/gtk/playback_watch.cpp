@@ -5,15 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "shell/gtk/client_world.h"
 #include "shell/gtk/screen_awake.h"
 
 namespace zarvo::shell::gtk {
 namespace {
 
+// The watcher's script and its channel live in the client's own script world: page scripts of
+// any frame can neither post a report nor see the frame ids.
 constexpr const char* kChannel = "zarvoPlayback";
-// The watcher's script and its channel live in a script world of the client's own: page scripts
-// of any frame can neither post a report nor see the frame ids.
-constexpr const char* kWorld = "zarvo-playback";
 // A report is a few dozen bytes; anything longer is not one.
 constexpr std::size_t kMaxReport = 256;
 
@@ -160,10 +160,11 @@ void on_destroy(GtkWidget* view, gpointer) {
 void add_playback_script(WebKitUserContentManager* manager) {
   WebKitUserScript* script = webkit_user_script_new_for_world(
       kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kWorld, nullptr, nullptr);
+      kClientWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager, kChannel, kWorld);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, kChannel,
+                                                                       kClientWorld);
 }
 
 void keep_awake_while_playing(WebKitWebView* view) {

@@ -42,20 +42,20 @@ int message_dialogs_on_screen() {
 
 // A stand-in with the shape of the Windows web view's message channel: chrome.webview with
 // postMessage(text) and "message" events whose data is the answer envelope as the bridge made it.
-// Underneath it goes through this engine's own channel, so calls still reach the real bridge.
+// Underneath it goes through the shell's relay, so calls still reach the real bridge.
 const std::string kWindowsChannel = R"(
 (function () {
-  var handler = window.webkit.messageHandlers.zarvo;
   var listeners = [];
   window.__windowsChannelPosts = 0;
+  addEventListener('zarvo-bridge-answer', function (answer) {
+    var event = {data: answer.detail};
+    listeners.forEach(function (listener) { listener(event); });
+  });
   window.chrome = {webview: {
     postMessage: function (message) {
       window.__windowsChannelPosts++;
       // The bridge's envelope names the call itself, as the Windows host posts it.
-      handler.postMessage(message).then(function (reply) {
-        var event = {data: reply};
-        listeners.forEach(function (listener) { listener(event); });
-      });
+      dispatchEvent(new CustomEvent('zarvo-bridge-call', {detail: message}));
     },
     addEventListener: function (type, listener) {
       if (type === 'message') listeners.push(listener);
@@ -162,8 +162,10 @@ TEST_P(BridgePageTest, MalformedCallsAreAnsweredOrDropped) {
     catch (e) { return e instanceof TypeError ? 'type error' : String(e); } )"),
             "type error");
   EXPECT_EQ(host_->call(R"(
-    const raw = await window.webkit.messageHandlers.zarvo.postMessage('{"cmd": "hello"}');
-    const big = await window.webkit.messageHandlers.zarvo.postMessage('x'.repeat(3 << 20));
+    const raw = await )" +
+                        raw_post(R"('{"cmd": "hello"}')") + R"(;
+    const big = await )" +
+                        raw_post("'x'.repeat(3 << 20)") + R"(;
     return raw + ' ' + big; )"),
             R"({"dropped":true} {"dropped":true})");
   EXPECT_EQ(host_->call(settle("window.__zarvoBridge.invoke('hello', {})")).substr(0, 9),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "page_host.h"
+#include "shell/local_content.h"
 
 namespace zarvo::access::testing {
 namespace {
@@ -39,8 +40,8 @@ class Diagnostics {
 // Posts one raw message (a script expression) and reports the transport's answer, or "pending"
 // when none came within 10 seconds (a 10 MiB message takes a while under the sanitizers).
 std::string post(PageHost& host, const std::string& expression) {
-  return host.call("const answer = window.webkit.messageHandlers.zarvo.postMessage(" + expression +
-                       ");\n"
+  return host.call("const answer = " + raw_post(expression) +
+                       ";\n"
                        "return await Promise.race([answer.then(String, e => 'threw ' + e),\n"
                        "  new Promise(r => setTimeout(() => r('pending'), 10000))]);",
                    30000);
@@ -161,7 +162,8 @@ TEST_F(HostilePageTest, NonTextPostsAreDroppedWithoutBeingConverted) {
   LoopGapMeter meter;
   const std::string answer = host_.call(R"(
     const numbers = Array.from({length: 200000}, (_, i) => i * 1.5);
-    const answer = window.webkit.messageHandlers.zarvo.postMessage({numbers});
+    const answer = )" + raw_post("{numbers}") +
+                                            R"(;
     return await Promise.race([answer.then(String, e => 'threw ' + e),
       new Promise(r => setTimeout(() => r('pending'), 30000))]);)",
                                         60000);
@@ -174,6 +176,51 @@ TEST_F(HostilePageTest, NonTextPostsAreDroppedWithoutBeingConverted) {
   std::cout << "longest main-loop gap around a 200,000-number post: " << meter.longest().count()
             << " ms\n";
   EXPECT_EQ(host_.call("return 'still here';", 5000), "still here");
+}
+
+// The probe: a frame of another origin posts millions of numbers to the native channels. Neither
+// exists in its page world, and the relay serves the top document alone, so nothing of it reaches
+// this process.
+TEST_F(HostilePageTest, AFrameOfAnotherOriginReachesNoNativeChannel) {
+  Diagnostics diagnostics(host_.bridge());
+  LoopGapMeter meter;
+  const std::string answer = host_.call(R"(
+    const frame = document.createElement('iframe');
+    frame.sandbox = 'allow-scripts';
+    frame.srcdoc = `<script>
+      const numbers = Array.from({length: 2000000}, (_, i) => i * 1.5);
+      const handlers = window.webkit && window.webkit.messageHandlers;
+      const reached = [];
+      for (const name of ['zarvo', 'zarvoPlayback']) {
+        try { handlers[name].postMessage({numbers}); reached.push(name); } catch (e) {}
+      }
+      dispatchEvent(new CustomEvent('zarvo-bridge-call', {detail: {numbers}}));
+      parent.postMessage(reached.join(' ') || 'none', '*');
+    <\/script>`;
+    const reply = new Promise(r => addEventListener('message', e => r(e.data), {once: true}));
+    document.body.append(frame);
+    return await reply;)",
+                                        60000);
+  EXPECT_EQ(answer, "none");
+  EXPECT_EQ(host_.call("return 'still here';", 5000), "still here");
+  EXPECT_EQ(diagnostics.take(), std::vector<std::string>{});
+  std::cout << "longest main-loop gap around a frame's 2,000,000-number posts: "
+            << meter.longest().count() << " ms\n";
+}
+
+// The view's address moves on as soon as the shell starts a load, while the document before it is
+// still there and may still call: a call is judged by the document that made it.
+TEST_F(HostilePageTest, ACallIsJudgedByTheDocumentThatMadeItNotByTheViewsAddress) {
+  const std::string local_page = std::string(shell::kLocalOrigin) + "/index.html";
+  const std::string slow_page = remote_origin() + "/slow";
+  ASSERT_TRUE(host_.load(local_page));
+  webkit_web_view_load_uri(host_.view(), slow_page.c_str());
+  ASSERT_STREQ(webkit_web_view_get_uri(host_.view()), slow_page.c_str());
+  EXPECT_EQ(host_.call(R"(
+    try { await window.__zarvoBridge.invoke('hello'); return 'resolved'; }
+    catch (e) { return location.href + ': ' + e; })"),
+            local_page + ": Command hello not found");
+  run_until([&] { return !webkit_web_view_is_loading(host_.view()); });
 }
 
 TEST(HostileKeyTest, WrongKeyCallsInALoopNeverSettleAndNeverReachAService) {

@@ -56,10 +56,23 @@ void run_for(int ms) {
   }
 }
 
+std::string raw_post(const std::string& expression) {
+  return "new Promise((resolve) => {\n"
+         "  addEventListener('zarvo-bridge-answer', (e) => resolve(e.detail), {once: true});\n"
+         "  dispatchEvent(new CustomEvent('zarvo-bridge-call', {detail: (" +
+         expression +
+         ")}));\n"
+         "})";
+}
+
 std::string remote_origin() {
   // The HTTPS server for remote pages, started once.
   static zarvo::testing::TestServer server(zarvo::testing::Transport::kDemoCertificate);
   static const bool started = [] {
+    server.routes().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      res.set_content(kBlankPage, "text/html; charset=utf-8");
+    });
     server.routes().Get(".*", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kBlankPage, "text/html; charset=utf-8");
     });

@@ -62,7 +62,12 @@ class PageHost {
   bool recording_ = true;
 };
 
-// The remote test page's origin, https on 127.0.0.1 with the build's demo certificate.
+// A script expression that posts the value of `expression` the way the page's bridge hands a
+// call to the shell, bypassing the bridge, and gives a promise of the answer envelope's text.
+std::string raw_post(const std::string& expression);
+
+// The remote test page's origin, https on 127.0.0.1 with the build's demo certificate. Every
+// path is a blank page; "/slow" is one that takes three seconds to come.
 std::string remote_origin();
 
 // Resident memory of a process, and of the engine's web processes that are children of this one.

@@ -48,8 +48,8 @@ constexpr const char* kFloodPage = R"js(<!doctype html><meta charset="utf-8"><ti
 const report = (k, v) => fetch("/report?" + k + "=" + encodeURIComponent(v));
 const flood = () => {
   for (let i = 0; i < 5000; ++i) {
-    window.webkit.messageHandlers.zarvo.postMessage(
-        JSON.stringify({cmd: "plugin:opener|open_url", key: "wrong", id: i, args: {}}));
+    const call = JSON.stringify({cmd: "plugin:opener|open_url", key: "wrong", id: i, args: {}});
+    dispatchEvent(new CustomEvent("zarvo-bridge-call", {detail: call}));
   }
   report("flooded", "yes");
 };

@@ -52,6 +52,19 @@ try {
 }
 </script>)");
 
+// A video plays in a frame, which the page's own key r removes, and the radio plays on in the
+// page itself.
+const std::string kFramedVideoPage = R"(<!doctype html><meta charset="utf-8"><title>framed</title>
+<body style="margin:0;background:#101820">
+<audio src="/radio.ogg" autoplay></audio>
+<iframe id="f" src="/frame" allow="autoplay" width="320" height="240"></iframe>
+<script>
+addEventListener("keydown", (e) => {
+  if (e.key === "r") document.getElementById("f").remove();
+  fetch("/report?removed=yes");
+});
+</script>)";
+
 class PlaybackTest : public ::testing::Test {
  protected:
   // A minute of picture and tone (VP8 and Vorbis in WebM) and a minute of tone alone (Vorbis in
@@ -79,6 +92,9 @@ class PlaybackTest : public ::testing::Test {
     ASSERT_FALSE(radio_.empty());
     service_.routes().Get("/", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(page_, "text/html");
+    });
+    service_.routes().Get("/frame", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(kVideoPage, "text/html");
     });
     service_.routes().Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<!doctype html><title>elsewhere</title><p>elsewhere", "text/html");
@@ -168,6 +184,27 @@ TEST_F(PlaybackTest, LeavingThePageLetsTheScreenSleep) {
 
   press_keys(*window, "n");
   ASSERT_TRUE(eventually([&] { return !service_.requests_at("/elsewhere").empty(); }, 20s));
+  ASSERT_TRUE(client_calls_reach(client, 2)) << everything();
+  const auto calls = client_calls(client);
+  EXPECT_EQ(calls[1].method, "UnInhibit");
+  EXPECT_EQ(calls[1].cookie, calls[0].cookie);
+  close_window(kMainTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+  EXPECT_EQ(client_calls(client).size(), 2u) << everything();
+}
+
+// A frame that goes takes its video with it: its report is forgotten, and the radio that plays on
+// leaves the screen to the desktop again.
+TEST_F(PlaybackTest, RemovingTheFrameThatPlaysLetsTheScreenSleep) {
+  page_ = kFramedVideoPage;
+  auto client = start_client();
+  auto window = wait_for_window(kMainTitle, 15s);
+  ASSERT_TRUE(window.has_value()) << client.stderr_text();
+  ASSERT_TRUE(reported_more("state=playing", 0)) << "the video did not play";
+  ASSERT_TRUE(client_calls_reach(client, 1)) << everything();
+
+  press_keys(*window, "r");
+  ASSERT_TRUE(reported_more("removed=yes", 0));
   ASSERT_TRUE(client_calls_reach(client, 2)) << everything();
   const auto calls = client_calls(client);
   EXPECT_EQ(calls[1].method, "UnInhibit");
