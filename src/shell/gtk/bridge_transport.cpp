@@ -1,5 +1,6 @@
 #include "shell/gtk/bridge_transport.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -19,8 +20,9 @@ constexpr const char* kBridgeChannel = "zarvo";
 // the relay's listener, registered before any page script runs, is the first to hear it and the
 // last: no page listener sees the call. Only text crosses, cut just past the bridge's size limit
 // so that a longer text is still refused as too long: a posted object would be turned into a
-// value of this process before anything could refuse it. The relay adds the calling document's
-// own URL, which page scripts cannot change. The answer envelope comes back as the detail of a
+// value of this process before anything could refuse it. In front of the text the relay puts the
+// calling document's URL, read from its own view of the document, which no page script can
+// replace, and a line feed. The answer envelope comes back as the detail of a
 // "zarvo-bridge-answer" event on the same window.
 constexpr std::string_view kRelayScript = R"js((() => {
   const channel = window.webkit.messageHandlers.zarvo;
@@ -30,7 +32,7 @@ constexpr std::string_view kRelayScript = R"js((() => {
     event.stopImmediatePropagation();
     const detail = event.detail;
     const body = typeof detail === "string" ? detail.slice(0, limit + 1) : "";
-    post({url: document.URL, body}).then((envelope) => {
+    post(document.URL + "\n" + body).then((envelope) => {
       dispatchEvent(new CustomEvent("zarvo-bridge-answer", {detail: envelope}));
     });
   }, true);
@@ -41,16 +43,6 @@ std::string relay_script() {
   const std::string_view marker = "@LIMIT@";
   script.replace(script.find(marker), marker.size(), std::to_string(kMaxBridgeMessageBytes));
   return script;
-}
-
-// A string property of the relay's message, or empty.
-std::string text_property(JSCValue* message, const char* name) {
-  GObjectPtr<JSCValue> value(jsc_value_object_get_property(message, name));
-  if (!jsc_value_is_string(value.get())) {
-    return {};
-  }
-  g_autofree char* text = jsc_value_to_string(value.get());
-  return text;
 }
 
 // Who a view's messages come from, alive as long as the view.
@@ -115,12 +107,16 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   if (endpoint == nullptr || !endpoint->state->bridge_handler) {
     return TRUE;  // nobody listens: the slot drops the call
   }
-  // The relay posts {url, body}, both text; anything else is handed on empty, to be dropped with
-  // the usual line.
-  const bool relayed = jsc_value_is_object(value);
+  // The relay posts the document's URL, a line feed (which no URL holds) and the message.
+  std::string posted;
+  if (jsc_value_is_string(value)) {
+    g_autofree char* text = jsc_value_to_string(value);
+    posted = text;
+  }
+  const std::size_t end_of_url = std::min(posted.find('\n'), posted.size());
   BridgeMessage message{endpoint->window_label, endpoint->webview_label,
-                        relayed ? text_property(value, "url") : std::string(),
-                        relayed ? text_property(value, "body") : std::string()};
+                        posted.substr(0, end_of_url),
+                        posted.substr(std::min(end_of_url + 1, posted.size()))};
   endpoint->state->bridge_handler(
       message, [slot](std::string envelope) { slot->send(std::move(envelope)); });
   return TRUE;
