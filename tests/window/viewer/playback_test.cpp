@@ -60,8 +60,9 @@ const std::string kFramedVideoPage = R"(<!doctype html><meta charset="utf-8"><ti
 <iframe id="f" src="/frame" allow="autoplay" width="320" height="240"></iframe>
 <script>
 addEventListener("keydown", (e) => {
-  if (e.key === "r") document.getElementById("f").remove();
-  fetch("/report?removed=yes");
+  if (e.key !== "r") return;
+  document.getElementById("f").remove();
+  fetch("/removed");
 });
 </script>)";
 
@@ -175,43 +176,36 @@ TEST_F(PlaybackTest, VideoWithSoundKeepsTheScreenAwakeUntilPausedAndAgainUntilCl
   EXPECT_EQ(calls[3].cookie, calls[2].cookie);
 }
 
-TEST_F(PlaybackTest, LeavingThePageLetsTheScreenSleep) {
-  auto client = start_client();
-  auto window = wait_for_window(kMainTitle, 15s);
-  ASSERT_TRUE(window.has_value()) << client.stderr_text();
-  ASSERT_TRUE(reported_more("state=playing", 0));
-  ASSERT_TRUE(client_calls_reach(client, 1)) << everything();
+// Leaving the page lets the screen sleep; so does removing the frame that plays while a radio
+// plays on in the page: the frame's report goes with it.
+TEST_F(PlaybackTest, LeavingThePageOrRemovingThePlayingFrameLetsTheScreenSleep) {
+  struct Case {
+    const char* name;
+    const std::string& page;
+    const char* key;
+    const char* then_asked;  // the request that shows the page acted on the key
+  };
+  for (const Case c : {Case{"leaving the page", kVideoPage, "n", "/elsewhere"},
+                       Case{"removing the frame", kFramedVideoPage, "r", "/removed"}}) {
+    SCOPED_TRACE(c.name);
+    page_ = c.page;
+    const std::size_t playing = reports("state=playing");
+    auto client = start_client();
+    auto window = wait_for_window(kMainTitle, 15s);
+    ASSERT_TRUE(window.has_value()) << client.stderr_text();
+    ASSERT_TRUE(reported_more("state=playing", playing)) << "the video did not play";
+    ASSERT_TRUE(client_calls_reach(client, 1)) << everything();
 
-  press_keys(*window, "n");
-  ASSERT_TRUE(eventually([&] { return !service_.requests_at("/elsewhere").empty(); }, 20s));
-  ASSERT_TRUE(client_calls_reach(client, 2)) << everything();
-  const auto calls = client_calls(client);
-  EXPECT_EQ(calls[1].method, "UnInhibit");
-  EXPECT_EQ(calls[1].cookie, calls[0].cookie);
-  close_window(kMainTitle);
-  EXPECT_EQ(client.wait_exit(10s), 0);
-  EXPECT_EQ(client_calls(client).size(), 2u) << everything();
-}
-
-// A frame that goes takes its video with it: its report is forgotten, and the radio that plays on
-// leaves the screen to the desktop again.
-TEST_F(PlaybackTest, RemovingTheFrameThatPlaysLetsTheScreenSleep) {
-  page_ = kFramedVideoPage;
-  auto client = start_client();
-  auto window = wait_for_window(kMainTitle, 15s);
-  ASSERT_TRUE(window.has_value()) << client.stderr_text();
-  ASSERT_TRUE(reported_more("state=playing", 0)) << "the video did not play";
-  ASSERT_TRUE(client_calls_reach(client, 1)) << everything();
-
-  press_keys(*window, "r");
-  ASSERT_TRUE(reported_more("removed=yes", 0));
-  ASSERT_TRUE(client_calls_reach(client, 2)) << everything();
-  const auto calls = client_calls(client);
-  EXPECT_EQ(calls[1].method, "UnInhibit");
-  EXPECT_EQ(calls[1].cookie, calls[0].cookie);
-  close_window(kMainTitle);
-  EXPECT_EQ(client.wait_exit(10s), 0);
-  EXPECT_EQ(client_calls(client).size(), 2u) << everything();
+    press_keys(*window, c.key);
+    ASSERT_TRUE(eventually([&] { return !service_.requests_at(c.then_asked).empty(); }, 20s));
+    ASSERT_TRUE(client_calls_reach(client, 2)) << everything();
+    const auto calls = client_calls(client);
+    EXPECT_EQ(calls[1].method, "UnInhibit");
+    EXPECT_EQ(calls[1].cookie, calls[0].cookie);
+    close_window(kMainTitle);
+    EXPECT_EQ(client.wait_exit(10s), 0);
+    EXPECT_EQ(client_calls(client).size(), 2u) << everything();
+  }
 }
 
 // A radio stream, and a video without sound, leave the screen to the desktop's own timer; so
