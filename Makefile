@@ -55,11 +55,12 @@ fuzz: fuzz-build
 
 # The Debian package zarvo-tv_VERSION_amd64.deb, in build/deb (PACKAGE=release, the default: the
 # release build, with the deployment settings ZARVO_SERVICE_HOST, ZARVO_MAKER_DOMAIN,
-# ZARVO_MAKER_NAME and ZARVO_UPDATER_PUBKEY taken from the environment or the make command line)
-# or in build/deb-dev (PACKAGE=dev: the dev build, for the demo service).
+# ZARVO_MAKER_NAME and ZARVO_UPDATER_PUBKEY, and ZARVO_APT_KEYRING, the apt repository's public
+# key, taken from the environment or the make command line) or in build/deb-dev (PACKAGE=dev: the
+# dev build, for the demo service, with a development repository key).
 PACKAGE ?= release
 PACKAGE_PRESET = $(if $(filter dev,$(PACKAGE)),deb-dev,deb)
-export ZARVO_SERVICE_HOST ZARVO_MAKER_DOMAIN ZARVO_MAKER_NAME ZARVO_UPDATER_PUBKEY
+export ZARVO_SERVICE_HOST ZARVO_MAKER_DOMAIN ZARVO_MAKER_NAME ZARVO_UPDATER_PUBKEY ZARVO_APT_KEYRING
 package: setup
 	cmake --preset $(PACKAGE_PRESET)
 	cmake --build --preset $(PACKAGE_PRESET) -j 2
