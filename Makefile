@@ -8,7 +8,7 @@ FUZZ_CXX ?= clang++-19
 FUZZ_CC  ?= clang-19
 
 .PHONY: setup configure build run test bench format check-format clean check-asan check-release \
-	fuzz fuzz-build package package-windows check-package
+	fuzz fuzz-build package package-windows check-package check-apt
 
 setup:
 	@scripts/setup
@@ -79,6 +79,13 @@ package-windows: setup
 # removes it and checks that nothing is left behind. Needs root and the Debian mirror.
 check-package: setup
 	@scripts/check-package
+
+# The apt update path in a new Debian root: the package of this version installed, the next one
+# published by tools/zarvo-apt-repo with a throwaway key and served over HTTPS on loopback,
+# `apt-get update && apt-get upgrade` bringing it; another key refused; the source's removal,
+# deletion and purge. Needs root and the Debian mirror.
+check-apt: setup
+	@scripts/check-apt
 
 bench: build
 	@scripts/setup bench
