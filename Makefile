@@ -8,7 +8,7 @@ FUZZ_CXX ?= clang++-19
 FUZZ_CC  ?= clang-19
 
 .PHONY: setup configure build run test bench format check-format clean check-asan check-release \
-	fuzz fuzz-build package package-windows check-package
+	fuzz fuzz-build package package-windows check-package check-apt
 
 setup:
 	@scripts/setup
@@ -55,11 +55,12 @@ fuzz: fuzz-build
 
 # The Debian package zarvo-tv_VERSION_amd64.deb, in build/deb (PACKAGE=release, the default: the
 # release build, with the deployment settings ZARVO_SERVICE_HOST, ZARVO_MAKER_DOMAIN,
-# ZARVO_MAKER_NAME and ZARVO_UPDATER_PUBKEY taken from the environment or the make command line)
-# or in build/deb-dev (PACKAGE=dev: the dev build, for the demo service).
+# ZARVO_MAKER_NAME and ZARVO_UPDATER_PUBKEY, and ZARVO_APT_KEYRING, the apt repository's public
+# key, taken from the environment or the make command line) or in build/deb-dev (PACKAGE=dev: the
+# dev build, for the demo service, with a development repository key).
 PACKAGE ?= release
 PACKAGE_PRESET = $(if $(filter dev,$(PACKAGE)),deb-dev,deb)
-export ZARVO_SERVICE_HOST ZARVO_MAKER_DOMAIN ZARVO_MAKER_NAME ZARVO_UPDATER_PUBKEY
+export ZARVO_SERVICE_HOST ZARVO_MAKER_DOMAIN ZARVO_MAKER_NAME ZARVO_UPDATER_PUBKEY ZARVO_APT_KEYRING
 package: setup
 	cmake --preset $(PACKAGE_PRESET)
 	cmake --build --preset $(PACKAGE_PRESET) -j 2
@@ -78,6 +79,13 @@ package-windows: setup
 # removes it and checks that nothing is left behind. Needs root and the Debian mirror.
 check-package: setup
 	@scripts/check-package
+
+# The apt update path in a new Debian root: the package of this version installed, the next one
+# published by tools/zarvo-apt-repo with a throwaway key and served over HTTPS on loopback,
+# `apt-get update && apt-get upgrade` bringing it; another key refused; the source's removal,
+# deletion and purge. Needs root and the Debian mirror.
+check-apt: setup
+	@scripts/check-apt
 
 bench: build
 	@scripts/setup bench

@@ -9,6 +9,8 @@ set(ZARVO_MAKER_DOMAIN "" CACHE STRING "the maker's web domain, e.g. zarvo.tv")
 set(ZARVO_MAKER_NAME "" CACHE STRING "the maker's name")
 set(ZARVO_UPDATER_PUBKEY "" CACHE STRING "base64 of the minisign public key file")
 set(ZARVO_EXTRA_CA_FILE "" CACHE FILEPATH "demo and test builds only: an extra PEM CA to trust")
+set(ZARVO_APT_KEYRING "" CACHE FILEPATH
+    "Debian package: the apt repository's public key, as gpg --export writes it")
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(_default_target "windows")
@@ -75,6 +77,38 @@ function(zarvo_make_dev_keys dir out_var)
   set(${out_var} "${b64}" PARENT_SCOPE)
 endfunction()
 
+# Makes a gpg key without a password into DIR/apt-gnupg (once), the development stand-in for the
+# apt repository's key, and returns the file of its public key in the form ZARVO_APT_KEYRING takes.
+function(zarvo_make_dev_apt_key dir out_var)
+  set(keyring "${dir}/apt-keyring.gpg")
+  if(NOT EXISTS "${keyring}")
+    find_program(GPG gpg)
+    find_program(GPGCONF gpgconf)
+    if(NOT GPG OR NOT GPGCONF)
+      message(FATAL_ERROR "the development apt repository key needs gpg (Debian: gnupg; "
+                          "scripts/setup)")
+    endif()
+    set(home "${dir}/apt-gnupg")
+    file(MAKE_DIRECTORY "${home}")
+    file(CHMOD "${home}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    execute_process(
+      COMMAND "${GPG}" --homedir "${home}" --batch --passphrase "" --quick-gen-key
+              "ZARVO development apt repository" ed25519 sign never
+      RESULT_VARIABLE made OUTPUT_QUIET ERROR_QUIET)
+    execute_process(
+      COMMAND "${GPG}" --homedir "${home}" --batch --export --output "${keyring}.part"
+      RESULT_VARIABLE exported OUTPUT_QUIET ERROR_QUIET)
+    # Key generation starts an agent for the home; none is left running after configure.
+    execute_process(COMMAND "${GPGCONF}" --homedir "${home}" --kill all OUTPUT_QUIET ERROR_QUIET)
+    if(NOT made EQUAL 0 OR NOT exported EQUAL 0 OR NOT EXISTS "${keyring}.part")
+      file(REMOVE "${keyring}.part")
+      message(FATAL_ERROR "gpg could not make the development apt repository key in ${home}")
+    endif()
+    file(RENAME "${keyring}.part" "${keyring}")
+  endif()
+  set(${out_var} "${keyring}" PARENT_SCOPE)
+endfunction()
+
 # Makes a CA and a server certificate for 127.0.0.1 and localhost into DIR (once).
 function(zarvo_make_demo_tls dir)
   if(EXISTS "${dir}/server.pem")
@@ -121,6 +155,10 @@ if(ZARVO_PROFILE STREQUAL "dev")
   if(ZARVO_EXTRA_CA_FILE STREQUAL "")
     set(ZARVO_EXTRA_CA_FILE "${ZARVO_DEMO_TLS_DIR}/ca.pem" CACHE FILEPATH "" FORCE)
   endif()
+  if(ZARVO_PACKAGE_KIND STREQUAL "deb" AND ZARVO_APT_KEYRING STREQUAL "")
+    zarvo_make_dev_apt_key("${ZARVO_DEV_KEY_DIR}" _dev_keyring)
+    set(ZARVO_APT_KEYRING "${_dev_keyring}" CACHE FILEPATH "" FORCE)
+  endif()
 elseif(ZARVO_PROFILE STREQUAL "release")
   foreach(var ZARVO_SERVICE_HOST ZARVO_MAKER_DOMAIN ZARVO_MAKER_NAME ZARVO_UPDATER_PUBKEY)
     if("${${var}}" STREQUAL "")
@@ -130,11 +168,19 @@ elseif(ZARVO_PROFILE STREQUAL "release")
   if(NOT ZARVO_EXTRA_CA_FILE STREQUAL "")
     message(FATAL_ERROR "The release build refuses ZARVO_EXTRA_CA_FILE")
   endif()
+  if(ZARVO_PACKAGE_KIND STREQUAL "deb" AND ZARVO_APT_KEYRING STREQUAL "")
+    message(FATAL_ERROR "The Debian package of the release build needs ZARVO_APT_KEYRING")
+  endif()
 else()
   message(FATAL_ERROR "ZARVO_PROFILE must be dev or release")
 endif()
 
 zarvo_check_pubkey("${ZARVO_UPDATER_PUBKEY}")
+# Only the Debian package carries an apt source, and with it the repository's key.
+if(ZARVO_PACKAGE_KIND STREQUAL "deb")
+  include(AptKeyCheck)
+  zarvo_check_apt_keyring("${ZARVO_APT_KEYRING}")
+endif()
 if(NOT ZARVO_MAKER_DOMAIN MATCHES "^[A-Za-z0-9-]+\\.[A-Za-z0-9-]+$")
   message(FATAL_ERROR "ZARVO_MAKER_DOMAIN must be a two-label domain such as zarvo.tv")
 endif()
