@@ -21,7 +21,11 @@ configure: setup $(BUILD)/build.ninja
 build: configure
 	cmake --build --preset $(PRESET)
 
-run: build
+# The client and the demo service, and nothing else: no tests, benchmarks or Windows layer.
+run:
+	@scripts/setup run
+	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
+	cmake --build --preset $(PRESET) --target mirv demo_site demo_update
 	@scripts/run-demo $(BUILD)
 
 test: build fuzz-build
