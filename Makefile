@@ -33,7 +33,8 @@ test: build fuzz-build
 	FUZZ_SECONDS=10 ctest --test-dir $(FUZZ_BUILD) -L fuzz -j2 --output-on-failure
 
 # Every unit and window test again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
-# the live-playback tests only in `make test` (see tests/window/media/CMakeLists.txt).
+# the live-playback tests only in `make test` (see tests/window/media/CMakeLists.txt), and the
+# Windows layer's only there too (see tests/window/wine/CMakeLists.txt).
 check-asan: setup
 	cmake --preset asan
 	cmake --build --preset asan -j 2
