@@ -67,7 +67,10 @@ class GrantTable {
   bool app_commands_listed_ = false;
 };
 
-// The table as shipped: nothing granted, application commands not listed.
+// The table as shipped: nothing granted, application commands not listed. Empty on purpose:
+// the pages the window shows (the service's, and whatever they navigate to) need no native
+// service, and the program's own native code reaches the services directly, so every service
+// command from a page is refused before any service hears of it.
 GrantTable shipped_grant_table();
 
 // Where a bridge call comes from.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The few operating-system calls of the portable shell; one implementation per platform.
+// The few operating-system calls that the portable code makes; one implementation per platform.
 
 #include <span>
 #include <string>

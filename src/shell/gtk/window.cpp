@@ -94,7 +94,7 @@ std::string_view local_origin() {
 
 std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& e,
                                               const WindowPlan& plan) {
-  // 1. The web view's data folder.
+  // The web view's data folders first: failing to make them ends start-up before any window exists.
   const auto folders = resolve_data_folders(e, state.context.config().identifier);
   if (folders && !e.incognito) {
     for (const auto& folder : {folders->data, folders->cache}) {
@@ -103,17 +103,17 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
       }
     }
   }
-  // 2. The native window.
+  // The native window.
   GtkWidget* window = make_native_window(e, state.context.compiled.default_icon);
 
-  // 4. Browser arguments: autoplay is always allowed; the proxy goes to the data manager.
+  // Browser arguments: autoplay is always allowed; the proxy goes to the data manager.
   const auto args = browser_arguments(e);
   if (!args) {
     gtk_widget_destroy(window);
     return std::unexpected(args.error());
   }
 
-  // 5. and 6. The web view, ready for its first navigation.
+  // The web view, with its scripts and bridge in place before its first navigation.
   WebKitWebView* view = gtk::make_web_view(state, e, folders, plan, *args);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
 
@@ -131,7 +131,7 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
     }
   }
 
-  // 7. The start page.
+  // The start page.
   webkit_web_view_load_uri(view, plan.start_address.c_str());
   return {};
 }
