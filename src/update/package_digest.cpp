@@ -35,9 +35,10 @@ struct PackageDigest::Ring {
   std::size_t queued = 0;
   End end = End::kOpen;
 
-  std::unique_ptr<std::byte[]> bytes = std::make_unique<std::byte[]>(kSlots * kSlotBytes);
+  std::unique_ptr<std::byte[]> bytes =
+      std::make_unique_for_overwrite<std::byte[]>(kSlots * kSlotBytes);
   std::array<std::size_t, kSlots> lengths{};
-  // The slot the adding thread gathers pieces into, and how much of it holds them.
+  // The adding thread's alone: the slot it gathers pieces into, and how much of it they fill.
   std::size_t filling = 0;
   std::size_t filled = 0;
   // Touched by the hashing thread alone while it runs, and by finish() after it is joined.
