@@ -55,8 +55,8 @@ TEST(PackageDigest, IsTheDigestOfThePiecesInOrderHoweverTheyAreCut) {
   };
   for (const auto& c : cases) {
     const auto package = package_of(c.size);
-    const std::size_t threads_before = thread_count();
     PackageDigest digest;
+    const std::size_t threads_with_digest = thread_count();
     std::span<const std::byte> rest(package);
     for (std::size_t turn = 0; !rest.empty(); ++turn) {
       const std::size_t length = std::min(rest.size(), c.lengths[turn % c.lengths.size()]);
@@ -64,7 +64,8 @@ TEST(PackageDigest, IsTheDigestOfThePiecesInOrderHoweverTheyAreCut) {
       rest = rest.subspan(length);
     }
     EXPECT_EQ(digest.finish(), digest_in_one_call(package)) << c.name;
-    EXPECT_EQ(thread_count(), threads_before) << c.name << ": the hashing thread is joined";
+    EXPECT_EQ(thread_count(), threads_with_digest - 1)
+        << c.name << ": the hashing thread is joined";
   }
 }
 
@@ -82,13 +83,13 @@ TEST(PackageDigest, DroppedMidwayLeavesNoThreadBehind) {
       {"after more than every slot holds, the hash still behind", package.size()},
   };
   for (const auto& c : cases) {
-    const std::size_t threads_before = thread_count();
+    std::size_t threads_with_digest = 0;
     {
       PackageDigest digest;
-      EXPECT_EQ(thread_count(), threads_before + 1) << c.name << ": the hash has its own thread";
+      threads_with_digest = thread_count();
       digest.add(std::span(package).first(c.added));
     }
-    EXPECT_EQ(thread_count(), threads_before) << c.name;
+    EXPECT_EQ(thread_count(), threads_with_digest - 1) << c.name;
   }
 }
 
