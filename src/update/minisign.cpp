@@ -12,6 +12,7 @@
 #include "base/try.h"
 #include "base/utf8.h"
 #include "update/base64.h"
+#include "update/package_digest.h"
 #include "update/shown_text.h"
 #include "update/update_error.h"
 
@@ -26,6 +27,7 @@ constexpr std::size_t kDigestSize = crypto_generichash_BYTES_MAX;
 constexpr std::string_view kTrustedCommentPrefix = "trusted comment: ";
 
 static_assert(kPublicKeySize == 32 && kSignatureSize == 64 && kDigestSize == 64);
+static_assert(PackageDigest::kSize == kDigestSize);
 
 enum class Algorithm { kLegacy, kPrehashed };
 
@@ -225,19 +227,16 @@ std::expected<std::string, UpdateError> verified_trusted_comment(std::span<const
 
 struct PackageVerifier::State {
   std::expected<Prepared, UpdateError> prepared;
-  crypto_generichash_state digest_state{};
+  // Only for the prehashed form: the legacy form signs the bytes themselves.
+  std::optional<PackageDigest> digest;
   std::uint64_t added = 0;
   bool finished = false;
-
-  bool hashing() const {
-    return prepared && prepared->signature.algorithm == Algorithm::kPrehashed;
-  }
 };
 
 PackageVerifier::PackageVerifier(std::string_view signature, std::string_view public_key)
     : state_(std::make_unique<State>(prepare(signature, public_key))) {
-  if (state_->hashing()) {
-    crypto_generichash_init(&state_->digest_state, nullptr, 0, kDigestSize);
+  if (state_->prepared && state_->prepared->signature.algorithm == Algorithm::kPrehashed) {
+    state_->digest.emplace();
   }
 }
 
@@ -245,8 +244,8 @@ PackageVerifier::~PackageVerifier() = default;
 
 void PackageVerifier::add(std::span<const std::byte> piece) {
   state_->added += piece.size();
-  if (state_->hashing()) {
-    crypto_generichash_update(&state_->digest_state, unsigned_bytes(piece).data(), piece.size());
+  if (state_->digest) {
+    state_->digest->add(piece);
   }
 }
 
@@ -259,12 +258,10 @@ std::expected<std::string, UpdateError> PackageVerifier::finish(
   if (!state_->prepared) {
     return std::unexpected(state_->prepared.error());
   }
-  if (!state_->hashing()) {
+  if (!state_->digest) {
     return prove(*state_->prepared, unsigned_bytes(package));
   }
-  std::array<unsigned char, kDigestSize> digest{};
-  crypto_generichash_final(&state_->digest_state, digest.data(), digest.size());
-  return prove(*state_->prepared, digest);
+  return prove(*state_->prepared, state_->digest->finish());
 }
 
 }  // namespace zarvo::update

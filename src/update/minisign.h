@@ -27,10 +27,11 @@ namespace zarvo::update {
     std::span<const std::byte> package, std::string_view signature, std::string_view public_key);
 
 // The same proof for a package that arrives in pieces. The key and the signature file are read
-// when the verifier is made, so that the prehashed form can hash each piece as it arrives and the
-// check after the last byte costs only the two Ed25519 proofs. What is reported, and in which
-// order, is exactly what verified_trusted_comment() reports for the whole package: an unreadable
-// key or signature file is kept and given by finish(), not before.
+// when the verifier is made, so that the prehashed form can hash each piece as it arrives, on a
+// thread of its own beside the transfer (PackageDigest), and the check after the last byte costs
+// only the two Ed25519 proofs. A verifier dropped without finish() stops that thread. What is
+// reported, and in which order, is exactly what verified_trusted_comment() reports for the whole
+// package: an unreadable key or signature file is kept and given by finish(), not before.
 class PackageVerifier {
  public:
   PackageVerifier(std::string_view signature, std::string_view public_key);

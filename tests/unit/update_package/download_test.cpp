@@ -9,6 +9,7 @@
 #include "support/faults.h"
 #include "support/files.h"
 #include "support/https_server.h"
+#include "support/threads.h"
 #include "support/tls.h"
 #include "support/tools.h"
 
@@ -145,6 +146,35 @@ TEST_F(Download, BodyThatBreaksOffIsABodyError) {
   EXPECT_EQ(package.error().kind(), UpdateError::Kind::kHttp);
   EXPECT_EQ(package.error().message(), "error decoding response body");
   EXPECT_FALSE(finished);
+}
+
+// A transfer that ends part-way, whether the body breaks off or the client refuses the rest, while
+// the hashing thread may still hold pieces of it: the download joins that thread before it
+// returns, leaving nothing running behind the failed update.
+TEST_F(Download, TransferEndedPartWayLeavesNoHashingThread) {
+  const struct {
+    std::string_view path;
+    std::uint64_t max_bytes;
+    std::string error;
+  } cases[] = {
+      {"/broken", PackageRules{}.max_bytes, "error decoding response body"},
+      {"/package", kPackageSize / 2,
+       "error decoding response body: the package is larger than " +
+           std::to_string(kPackageSize / 2) + " bytes"},
+  };
+  for (const auto& c : cases) {
+    auto update = update_for(c.path);
+    update.package_rules.max_bytes = c.max_bytes;
+    std::size_t received = 0;
+    const std::size_t threads_before = thread_count();
+    auto package = download(
+        update, [&](std::size_t length, std::optional<std::uint64_t>) { received += length; },
+        nullptr);
+    ASSERT_FALSE(package) << c.path;
+    EXPECT_EQ(package.error().message(), c.error) << c.path;
+    EXPECT_GT(received, kPackageSize / 4) << c.path << ": the hash had pieces to hold";
+    EXPECT_EQ(thread_count(), threads_before) << c.path;
+  }
 }
 
 TEST_F(Download, ChangedPackageIsRefused) {

@@ -1,0 +1,147 @@
+#include "update/package_digest.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+
+#include "base/fatal.h"
+
+namespace zarvo::update {
+namespace {
+
+// Pieces are gathered into slots of 64 KiB (four of libcurl's writes) before they are handed
+// over: each hand-over may wake the other thread, and waking it for every write cost more
+// processor time than the hash saved. Eight slots let the hash lag half a MiB behind a burst of
+// the transfer without holding the network up.
+constexpr std::size_t kSlotBytes = 64 * 1024;
+constexpr std::size_t kSlots = 8;
+
+}  // namespace
+
+// What the two threads share. A slot belongs to the adding thread until it is counted in
+// `queued`, then to the hashing thread until `first` has moved past it; the lock guards only that
+// hand-over, never a copy or a hash.
+struct PackageDigest::Ring {
+  enum class End { kOpen, kFinish, kAbandon };
+
+  std::mutex mutex;
+  std::condition_variable work;  // a slot queued, or the end
+  std::condition_variable room;  // a slot hashed
+  std::size_t first = 0;         // the oldest queued slot
+  std::size_t queued = 0;
+  End end = End::kOpen;
+
+  std::unique_ptr<std::byte[]> bytes =
+      std::make_unique_for_overwrite<std::byte[]>(kSlots * kSlotBytes);
+  std::array<std::size_t, kSlots> lengths{};
+  // The adding thread's alone: the slot it gathers pieces into, and how much of it they fill.
+  std::size_t filling = 0;
+  std::size_t filled = 0;
+  // Touched by the hashing thread alone while it runs, and by finish() after it is joined.
+  crypto_generichash_state state{};
+
+  std::byte* slot(std::size_t index) { return bytes.get() + index * kSlotBytes; }
+};
+
+PackageDigest::PackageDigest() : ring_(std::make_unique<Ring>()) {
+  if (sodium_init() < 0) {
+    base::fatal("libsodium could not be initialised");
+  }
+  crypto_generichash_init(&ring_->state, nullptr, 0, kSize);
+  try {
+    thread_ = std::thread([this] { hash_until_done(); });
+  } catch (const std::system_error&) {
+    // Slower, not wrong: add() hashes on the calling thread.
+  }
+}
+
+PackageDigest::~PackageDigest() {
+  if (!thread_.joinable()) {
+    return;
+  }
+  {
+    std::lock_guard lock(ring_->mutex);
+    ring_->end = Ring::End::kAbandon;
+  }
+  ring_->work.notify_one();
+  thread_.join();
+}
+
+void PackageDigest::add(std::span<const std::byte> piece) {
+  Ring& ring = *ring_;
+  if (!thread_.joinable()) {
+    crypto_generichash_update(&ring.state, reinterpret_cast<const unsigned char*>(piece.data()),
+                              piece.size());
+    return;
+  }
+  while (!piece.empty()) {
+    const std::size_t length = std::min(piece.size(), kSlotBytes - ring.filled);
+    std::memcpy(ring.slot(ring.filling) + ring.filled, piece.data(), length);
+    ring.filled += length;
+    piece = piece.subspan(length);
+    if (ring.filled == kSlotBytes) {
+      hand_over();
+    }
+  }
+}
+
+void PackageDigest::hand_over() {
+  Ring& ring = *ring_;
+  ring.lengths[ring.filling] = ring.filled;
+  std::unique_lock lock(ring.mutex);
+  ++ring.queued;
+  ring.work.notify_one();
+  // The next slot to fill must be free: wait while the hash is a whole ring behind.
+  ring.room.wait(lock, [&] { return ring.queued < kSlots; });
+  ring.filling = (ring.first + ring.queued) % kSlots;
+  ring.filled = 0;
+}
+
+void PackageDigest::hash_until_done() {
+  base::set_thread_name("package-digest");
+  Ring& ring = *ring_;
+  for (;;) {
+    std::size_t index = 0;
+    {
+      std::unique_lock lock(ring.mutex);
+      ring.work.wait(lock, [&] { return ring.queued > 0 || ring.end != Ring::End::kOpen; });
+      if (ring.end == Ring::End::kAbandon || ring.queued == 0) {
+        return;
+      }
+      index = ring.first;
+    }
+    crypto_generichash_update(&ring.state, reinterpret_cast<const unsigned char*>(ring.slot(index)),
+                              ring.lengths[index]);
+    {
+      std::lock_guard lock(ring.mutex);
+      ring.first = (ring.first + 1) % kSlots;
+      --ring.queued;
+    }
+    ring.room.notify_one();
+  }
+}
+
+std::array<unsigned char, PackageDigest::kSize> PackageDigest::finish() {
+  if (thread_.joinable()) {
+    if (ring_->filled > 0) {
+      hand_over();
+    }
+    {
+      std::lock_guard lock(ring_->mutex);
+      ring_->end = Ring::End::kFinish;
+    }
+    ring_->work.notify_one();
+    thread_.join();
+  }
+  std::array<unsigned char, kSize> digest{};
+  if (crypto_generichash_final(&ring_->state, digest.data(), digest.size()) != 0) {
+    base::fatal("a package digest is finished once");
+  }
+  return digest;
+}
+
+}  // namespace zarvo::update
