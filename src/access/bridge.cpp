@@ -19,11 +19,11 @@ shell::BridgeReply answer_once(shell::EnvelopeSender send, std::optional<std::ui
   };
 }
 
+}  // namespace
+
 shell::BridgeResult rejection(std::string text) {
   return std::unexpected(nlohmann::json(std::move(text)));
 }
-
-}  // namespace
 
 std::string not_allowed_text(std::string_view full_name) {
   return "Command " + std::string(full_name) + " not allowed by ACL";

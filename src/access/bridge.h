@@ -17,7 +17,7 @@
 #include "access/grant_table.h"
 #include "access/origin.h"
 #include "shell/app.h"
-#include "shell/bridge.h"
+#include "shell/page_messages.h"
 #include "shell/service.h"
 
 namespace zarvo::access {
@@ -75,5 +75,8 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
 
 // The text a page's promise rejects with when the gate refuses a call.
 std::string not_allowed_text(std::string_view full_name);
+
+// The answer that rejects a page's promise with a text, as every refusal and failure does.
+[[nodiscard]] shell::BridgeResult rejection(std::string text);
 
 }  // namespace zarvo::access

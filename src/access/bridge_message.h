@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/bridge.h"
+#include "shell/page_messages.h"
 
 // The text a page posts over the bridge, read into a call. Every byte of it comes from the page.
 namespace zarvo::access {

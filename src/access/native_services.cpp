@@ -10,10 +10,6 @@
 namespace zarvo::access {
 namespace {
 
-shell::BridgeResult failure(std::string text) {
-  return std::unexpected(nlohmann::json(std::move(text)));
-}
-
 // The text argument named `field`; none when it is missing or not a text.
 std::optional<std::string> text_arg(const nlohmann::json& args, const char* field) {
   const auto it = args.find(field);
@@ -64,15 +60,15 @@ CommandTable opener_commands() {
                             const nlohmann::json& args, shell::BridgeReply reply) {
     auto url = text_arg(args, "url");
     if (!url) {
-      reply(failure("the url must be a text"));
+      reply(rejection("the url must be a text"));
       return;
     }
     if (!openable_url(*url)) {
-      reply(failure("only web, mail and telephone addresses are opened"));
+      reply(rejection("only web, mail and telephone addresses are opened"));
       return;
     }
     open_external(*url, [reply](std::expected<void, std::string> opened) {
-      reply(opened ? shell::BridgeResult(nullptr) : failure(opened.error()));
+      reply(opened ? shell::BridgeResult(nullptr) : rejection(opened.error()));
     });
   };
   return commands;
@@ -84,7 +80,7 @@ CommandTable dialog_commands() {
                            const nlohmann::json& args, shell::BridgeReply reply) {
     auto request = dialog_request(caller, args);
     if (!request) {
-      reply(failure(request.error()));
+      reply(rejection(request.error()));
       return;
     }
     request->buttons = MessageButtons::ok();
@@ -95,7 +91,7 @@ CommandTable dialog_commands() {
                            const nlohmann::json& args, shell::BridgeReply reply) {
     auto request = dialog_request(caller, args);
     if (!request) {
-      reply(failure(request.error()));
+      reply(rejection(request.error()));
       return;
     }
     request->buttons = MessageButtons::ok_cancel();

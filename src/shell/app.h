@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell/app_context.h"
-#include "shell/bridge.h"
+#include "shell/page_messages.h"
 #include "shell/service.h"
 #include "shell/shell_error.h"
 

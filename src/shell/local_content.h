@@ -8,11 +8,14 @@
 
 namespace zarvo::shell {
 
-// The local content origin. On Linux it is a custom URI scheme of the web context, registered as
-// secure; Windows serves the same pages on http://zarvo.localhost.
+// The local content origin, in the two forms the backends serve it in. Linux: a custom URI scheme
+// of the web context, registered as secure. Windows: a host name of the loopback domain, which
+// the web view also answers in its https form. Each backend's local_origin() names its own form;
+// the bridge's gate classifies calls against the same parts.
 inline constexpr std::string_view kLocalScheme = "zarvo";
 inline constexpr std::string_view kLocalHost = "localhost";
 inline constexpr std::string_view kLocalOrigin = "zarvo://localhost";
+inline constexpr std::string_view kLoopbackLocalOrigin = "http://zarvo.localhost";
 
 // One compiled-in file, stored brotli-compressed.
 struct LocalPage {

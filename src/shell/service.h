@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/bridge.h"
+#include "shell/page_messages.h"
 
 namespace zarvo::shell {
 

@@ -1,14 +1,15 @@
 #include "update/prepare.h"
 
-#include <sodium.h>
 #include <zip.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "base/os.h"
 #include "base/try.h"
 #include "update/private_files.h"
 #include "update/shown_text.h"
@@ -27,12 +28,23 @@ fs::path utf8_path(std::string_view text) {
   return fs::path(std::u8string(text.begin(), text.end()));
 }
 
-std::string random_part() {
+// Six letters and digits from the system's secure random source; none when it has none.
+std::optional<std::string> random_part() {
   constexpr std::string_view alphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string part(6, '\0');
-  for (char& c : part) {
-    c = alphabet[randombytes_uniform(static_cast<std::uint32_t>(alphabet.size()))];
+  // Bytes from here up are drawn again, so that every character is as likely as any other.
+  constexpr unsigned kUsable = 256 - 256 % alphabet.size();
+  std::string part;
+  while (part.size() < 6) {
+    std::array<unsigned char, 16> bytes{};
+    if (!base::os::secure_random(bytes)) {
+      return std::nullopt;
+    }
+    for (const unsigned char b : bytes) {
+      if (b < kUsable && part.size() < 6) {
+        part += alphabet[b % alphabet.size()];
+      }
+    }
   }
   return part;
 }
@@ -40,12 +52,13 @@ std::string random_part() {
 std::expected<fs::path, UpdateError> make_update_folder(const fs::path& temp_folder,
                                                         std::string_view product_name,
                                                         std::string_view version) {
-  if (sodium_init() < 0) {
-    return std::unexpected(io_error("no source of random numbers"));
-  }
   const std::string stem = std::string(product_name) + "-" + std::string(version) + "-updater-";
   for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
-    fs::path folder = temp_folder / utf8_path(stem + random_part());
+    const auto part = random_part();
+    if (!part) {
+      return std::unexpected(io_error("no source of random numbers"));
+    }
+    fs::path folder = temp_folder / utf8_path(stem + *part);
     if (ZARVO_TRY(create_private_folder(folder)) == FolderCreation::kCreated) {
       return folder;
     }

@@ -1,6 +1,8 @@
 #include <pthread.h>
-#include <sodium.h>
+#include <sys/random.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 
@@ -19,10 +21,19 @@ void fail_fast(std::string_view report) {
 }
 
 bool secure_random(std::span<unsigned char> bytes) {
-  if (sodium_init() < 0) {
-    return false;
+  // The kernel's source, which blocks only until it has been seeded once after boot. A signal
+  // may cut a call short, and a large request may come back in parts.
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    filled += static_cast<std::size_t>(n);
   }
-  randombytes_buf(bytes.data(), bytes.size());
   return true;
 }
 

@@ -110,11 +110,10 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
   if (!jsc_value_is_string(value)) {
     return;
   }
-  char* text = jsc_value_to_string(value);
+  g_autofree char* text = jsc_value_to_string(value);
   const std::string_view report = text != nullptr ? text : "";
   const auto message = report.size() <= kMaxReport ? nlohmann::json::parse(report, nullptr, false)
                                                    : nlohmann::json();
-  g_free(text);
   if (!message.is_object() || !message.contains("frame") || !message["frame"].is_string() ||
       !message.contains("video") || !message["video"].is_boolean() || !message.contains("media") ||
       !message["media"].is_boolean()) {

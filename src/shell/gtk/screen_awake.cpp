@@ -81,22 +81,19 @@ void ScreenAwake::ask(Desktop desktop) {
 
 void ScreenAwake::on_inhibited(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   const bool cancelled = g_cancellable_is_cancelled(pending->cancellable.get());
   ScreenAwake* self = cancelled ? nullptr : pending->self;
   pending.reset();
   if (self == nullptr) {
     // The object is gone; a request that was granted all the same ends with the process's
     // connection, which the desktop watches.
-    if (reply != nullptr)
-      g_variant_unref(reply);
-    g_clear_error(&error);
     return;
   }
   self->pending_ = nullptr;
   if (reply == nullptr) {
-    g_clear_error(&error);
     self->state_ = State::kReleased;
     if (self->desktop_ == Desktop::kScreenSaver && self->wanted_) {
       self->ask(Desktop::kSessionManager);
@@ -104,7 +101,6 @@ void ScreenAwake::on_inhibited(GObject* source, GAsyncResult* result, gpointer d
     return;
   }
   g_variant_get(reply, "(u)", &self->cookie_);
-  g_variant_unref(reply);
   self->state_ = State::kHeld;
   if (!self->wanted_) {
     self->release_cookie();

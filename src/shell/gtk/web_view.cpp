@@ -10,7 +10,7 @@
 #include "shell/gtk/load_failure.h"
 #include "shell/gtk/local_scheme.h"
 #include "shell/gtk/playback_watch.h"
-#include "shell/gtk/test_tls.h"
+#include "shell/gtk/extra_ca.h"
 
 namespace zarvo::shell::gtk {
 namespace {

@@ -16,9 +16,13 @@
 namespace zarvo::shell::platform {
 namespace {
 
-// The program has one window; when it goes, the event loop ends.
+// The event loop ends when the last window goes (the program makes one, the main window).
+int open_windows = 0;
+
 void on_window_destroy(GtkWidget*, gpointer) {
-  gtk_main_quit();
+  if (--open_windows == 0) {
+    gtk_main_quit();
+  }
 }
 
 void apply_background(GtkWidget* window, const config::Color& c) {
@@ -115,6 +119,7 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
 
   // The web view, with its scripts and bridge in place before its first navigation.
   WebKitWebView* view = gtk::make_web_view(state, e, folders, plan, *args);
+  ++open_windows;
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

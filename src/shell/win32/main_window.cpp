@@ -119,7 +119,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case WM_NCDESTROY:
       ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       delete data;
-      // The program has one window; when it goes, the event loop ends.
+      // The event loop ends when the last window goes (the program makes one, the main window).
       if (--open_windows == 0) {
         ::PostQuitMessage(0);
       }

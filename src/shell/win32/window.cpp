@@ -12,6 +12,7 @@
 #include "shell/win32/loader.h"
 #include "shell/win32/runtime.h"
 #include "shell/win32/web_view_host.h"
+#include "shell/local_content.h"
 
 namespace zarvo::shell::platform {
 namespace {
@@ -28,7 +29,7 @@ ShellError runtime_missing(std::string detail) {
 
 // The web view serves the local pages on a host name of the loopback domain.
 std::string_view local_origin() {
-  return "http://zarvo.localhost";
+  return kLoopbackLocalOrigin;
 }
 
 std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& e,

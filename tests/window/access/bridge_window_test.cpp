@@ -76,7 +76,8 @@ class BridgePageTest : public ::testing::TestWithParam<const char*> {
   static void TearDownTestSuite() {
     webkit_host_->bridge().detach();
     windows_host_->bridge().detach();
-    // The windows stay until the process ends: closing one would end the shell's main loop.
+    // The windows stay until the process ends: the last one closing would end the shell's main
+    // loop.
   }
   void SetUp() override {
     host_ = windows_channel() ? windows_host_ : webkit_host_;

@@ -1,4 +1,4 @@
-#include "shell/gtk/test_tls.h"
+#include "shell/gtk/extra_ca.h"
 
 #include <string>
 #include <string_view>

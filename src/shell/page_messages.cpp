@@ -1,4 +1,4 @@
-#include "shell/bridge.h"
+#include "shell/page_messages.h"
 
 namespace zarvo::shell {
 
