@@ -6,11 +6,11 @@
 #include "shell/gtk/bridge_transport.h"
 #include "shell/gtk/browser_keys.h"
 #include "shell/gtk/drawing.h"
+#include "shell/gtk/extra_ca.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/load_failure.h"
 #include "shell/gtk/local_scheme.h"
 #include "shell/gtk/playback_watch.h"
-#include "shell/gtk/extra_ca.h"
 
 namespace zarvo::shell::gtk {
 namespace {

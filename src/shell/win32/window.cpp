@@ -5,6 +5,7 @@
 
 #include "base/win32/text.h"
 #include "shell/browser_args.h"
+#include "shell/local_content.h"
 #include "shell/platform.h"
 #include "shell/win32/backend.h"
 #include "shell/win32/data_folder.h"
@@ -12,7 +13,6 @@
 #include "shell/win32/loader.h"
 #include "shell/win32/runtime.h"
 #include "shell/win32/web_view_host.h"
-#include "shell/local_content.h"
 
 namespace zarvo::shell::platform {
 namespace {
