@@ -166,14 +166,14 @@ TEST_F(Download, TransferEndedPartWayLeavesNoHashingThread) {
     auto update = update_for(c.path);
     update.package_rules.max_bytes = c.max_bytes;
     std::size_t received = 0;
-    const std::size_t threads_before = thread_count();
     auto package = download(
         update, [&](std::size_t length, std::optional<std::uint64_t>) { received += length; },
         nullptr);
     ASSERT_FALSE(package) << c.path;
     EXPECT_EQ(package.error().message(), c.error) << c.path;
     EXPECT_GT(received, kPackageSize / 4) << c.path << ": the hash had pieces to hold";
-    EXPECT_EQ(thread_count(), threads_before) << c.path;
+    // Counted by name: the test server's own threads come and go as they please.
+    EXPECT_EQ(threads_named("package-digest"), 0u) << c.path;
   }
 }
 
