@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 
 #include "screen_saver_standin.h"
@@ -122,6 +124,16 @@ class PlaybackTest : public ::testing::Test {
   bool client_calls_reach(const ClientProcess& client, std::size_t n) const {
     return eventually([&] { return client_calls(client).size() >= n; }, 20s);
   }
+  // Whether every Inhibit has had its UnInhibit. An engine process of a client that has ended
+  // may still be letting go when the next client starts.
+  bool all_released() const {
+    std::map<guint32, int> held;
+    for (const auto& c : screen_saver_.calls()) {
+      held[c.cookie] += c.method == "Inhibit" ? 1 : -1;
+    }
+    return std::ranges::all_of(held, [](const auto& cookie) { return cookie.second <= 0; });
+  }
+
   // What the engine's own processes asked for, for the failure message.
   std::string everything() const {
     std::string out;
@@ -220,6 +232,7 @@ TEST_F(PlaybackTest, SoundAloneOrPictureAloneNeverKeepsTheScreenAwake) {
     SCOPED_TRACE(c.name);
     page_ = c.page;
     const std::size_t playing = reports("state=playing");
+    ASSERT_TRUE(eventually([&] { return all_released(); }, 20s)) << everything();
     const std::size_t engine_calls = screen_saver_.calls().size();
     auto client = start_client();
     ASSERT_TRUE(wait_for_window(kMainTitle, 15s).has_value()) << client.stderr_text();
