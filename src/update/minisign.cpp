@@ -44,13 +44,6 @@ struct Signature {
   std::array<unsigned char, kSignatureSize> global_signature{};
 };
 
-void ensure_sodium() {
-  static const bool ready = sodium_init() >= 0;
-  if (!ready) {
-    base::fatal("libsodium could not be initialised");
-  }
-}
-
 // The quoted text is what the configuration or the manifest carried.
 UpdateError not_utf8(std::string_view base64_text, std::string_view expected_content) {
   return {UpdateError::Kind::kSignatureText,

@@ -47,10 +47,15 @@ struct PackageDigest::Ring {
   std::byte* slot(std::size_t index) { return bytes.get() + index * kSlotBytes; }
 };
 
-PackageDigest::PackageDigest() : ring_(std::make_unique<Ring>()) {
-  if (sodium_init() < 0) {
+void ensure_sodium() {
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) {
     base::fatal("libsodium could not be initialised");
   }
+}
+
+PackageDigest::PackageDigest() : ring_(std::make_unique<Ring>()) {
+  ensure_sodium();
   crypto_generichash_init(&ring_->state, nullptr, 0, kSize);
   try {
     thread_ = std::thread([this] { hash_until_done(); });
