@@ -120,6 +120,5 @@ int main(int argc, char** argv) {
     report_memory("after 2 s idle:");
   }
   std::printf("  open_url reached: %d times\n", host.open_url_calls());
-  host.bridge().detach();
   return host.open_url_calls() == 0 ? 0 : 1;
 }

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(size <= kMaxMessageBytes, "a message over the limit is never read");
   }
   // The same bytes as a document URL: only the local origin's own URLs are local.
-  const LocalOriginRule rule{"zarvo", "localhost", false, {"zarvo"}};
+  const LocalOriginRule rule = local_origin_rule("zarvo://localhost");
   if (classify_origin(text, rule) == Origin::kLocal) {
     require(text.size() >= 8, "a local URL names the local scheme and host");
   }

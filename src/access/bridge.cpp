@@ -30,32 +30,14 @@ std::string not_allowed_text(std::string_view full_name) {
 }
 
 Bridge::Bridge(std::string key, const std::vector<shell::ServiceRegistration>& services,
-               LocalOriginRule local)
-    : key_(std::move(key)), local_(std::move(local)) {
+               GrantTable grants, LocalOriginRule local, DiagnosticSink diagnostics)
+    : key_(std::move(key)),
+      grants_(std::move(grants)),
+      local_(std::move(local)),
+      diagnostics_(std::move(diagnostics)) {
   for (const auto& service : services) {
     services_[service.name] = service.commands;
   }
-}
-
-void Bridge::attach(shell::AppHandle app, const GrantTable& grants) {
-  app_.emplace(std::move(app));
-  grants_ = &grants;
-}
-
-void Bridge::detach() {
-  app_.reset();
-  grants_ = nullptr;
-}
-
-void Bridge::set_diagnostics(DiagnosticSink sink) {
-  diagnostics_ = std::move(sink);
-}
-
-shell::BridgeHandler Bridge::handler() {
-  return
-      [self = shared_from_this()](const shell::BridgeMessage& message, shell::EnvelopeSender send) {
-        self->handle(message, std::move(send));
-      };
 }
 
 void Bridge::diagnose(std::string_view line) const {
@@ -76,11 +58,8 @@ bool Bridge::key_matches(std::string_view key) const {
   return difference == 0;
 }
 
-void Bridge::handle(const shell::BridgeMessage& message, shell::EnvelopeSender send) {
-  if (!app_ || grants_ == nullptr) {
-    diagnose("page bridge: a call arrived before the application was ready and was dropped");
-    return;
-  }
+void Bridge::handle(const shell::AppHandle& app, const shell::BridgeMessage& message,
+                    shell::EnvelopeSender send) {
   const CallSite site{message.window_label, message.webview_label, message.document_url,
                       classify_origin(message.document_url, local_)};
   auto call = decode_call(message.body);
@@ -109,14 +88,14 @@ void Bridge::handle(const shell::BridgeMessage& message, shell::EnvelopeSender s
     reply(data ? shell::BridgeResult(*std::move(data)) : rejection(data.error()));
     return;
   }
-  if (!Gate(*grants_).admits(call->cmd, name, site)) {
+  if (!Gate(grants_).admits(call->cmd, name, site)) {
     reply(rejection(not_allowed_text(call->cmd)));
     return;
   }
-  dispatch(*call, name, message, std::move(reply));
+  dispatch(app, *call, name, message, std::move(reply));
 }
 
-void Bridge::dispatch(const BridgeCall& call, const CommandName& name,
+void Bridge::dispatch(const shell::AppHandle& app, const BridgeCall& call, const CommandName& name,
                       const shell::BridgeMessage& message, shell::BridgeReply reply) {
   if (name.kind == CommandName::Kind::kApplication) {
     // The program defines no application commands.
@@ -136,7 +115,7 @@ void Bridge::dispatch(const BridgeCall& call, const CommandName& name,
   const shell::CommandCaller caller{message.window_label, message.webview_label,
                                     message.document_url};
   try {
-    command->second(*app_, caller, call.args, reply);
+    command->second(app, caller, call.args, reply);
   } catch (const std::exception& e) {
     reply(rejection("Command " + name.command + " failed: " + e.what()));
   } catch (...) {

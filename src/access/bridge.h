@@ -6,8 +6,6 @@
 #include <expected>
 #include <functional>
 #include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,27 +30,19 @@ inline constexpr std::string_view kFetchChannelCommand = "plugin:__bridge|fetch_
 using DiagnosticSink = std::function<void(std::string_view line)>;
 
 // The native side of the page bridge: checks each call's origin and key, asks the gate, and
-// hands admitted calls to the registered services. Runs on the main thread.
-class Bridge : public std::enable_shared_from_this<Bridge> {
+// hands admitted calls to the registered services. Made once, with everything it checks against;
+// the shell hands it each message with the application it arrived in. Runs on the main thread.
+class Bridge {
  public:
-  // Takes a copy of the services' command tables; register every service first.
+  // Takes a copy of the services' command tables, so register every service first. Calls from
+  // documents on `local` count as local. Diagnostic lines go to `diagnostics` (the program
+  // writes them to standard error); without a sink they are dropped.
   Bridge(std::string key, const std::vector<shell::ServiceRegistration>& services,
-         LocalOriginRule local = platform_local_origin());
-
-  // Connects the bridge to the running application and its grant table. Until then, and after
-  // detach(), every message is dropped.
-  void attach(shell::AppHandle app, const GrantTable& grants);
-  void detach();
-
-  // Where the diagnostic lines go (the program writes them to standard error); without a sink
-  // they are dropped.
-  void set_diagnostics(DiagnosticSink sink);
-
-  // A handler for the shell that keeps this bridge alive.
-  shell::BridgeHandler handler();
+         GrantTable grants, LocalOriginRule local, DiagnosticSink diagnostics = {});
 
   // Answers through `send` with the answer's envelope; a dropped message is never answered.
-  void handle(const shell::BridgeMessage& message, shell::EnvelopeSender send);
+  void handle(const shell::AppHandle& app, const shell::BridgeMessage& message,
+              shell::EnvelopeSender send);
 
   ChannelTable& channels() { return channels_; }
 
@@ -61,14 +51,13 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
 
   void diagnose(std::string_view line) const;
   bool key_matches(std::string_view key) const;
-  void dispatch(const BridgeCall& call, const CommandName& name,
+  void dispatch(const shell::AppHandle& app, const BridgeCall& call, const CommandName& name,
                 const shell::BridgeMessage& message, shell::BridgeReply reply);
 
   std::string key_;
   std::map<std::string, Commands, std::less<>> services_;
+  GrantTable grants_;
   LocalOriginRule local_;
-  std::optional<shell::AppHandle> app_;
-  const GrantTable* grants_ = nullptr;
   ChannelTable channels_;
   DiagnosticSink diagnostics_;
 };

@@ -6,6 +6,7 @@
 #include "access/native_dialog.h"
 #include "access/page_scripts.h"
 #include "config/url.h"
+#include "shell/local_content.h"
 
 namespace zarvo::access {
 namespace {
@@ -103,15 +104,14 @@ CommandTable dialog_commands() {
   return commands;
 }
 
-std::shared_ptr<Bridge> install_bridge(shell::Builder& builder) {
-  auto bridge = std::make_shared<Bridge>(builder.bridge_key(), builder.services());
+void install_bridge(shell::Builder& builder, GrantTable grants, DiagnosticSink diagnostics) {
+  auto bridge =
+      std::make_shared<Bridge>(builder.bridge_key(), builder.services(), std::move(grants),
+                               local_origin_rule(shell::local_origin()), std::move(diagnostics));
   builder.set_bridge_script(bridge_script(builder.bridge_key()));
-  builder.set_bridge_handler(bridge->handler());
-  return bridge;
-}
-
-void attach_bridge(Bridge& bridge, const shell::AppHandle& app, const GrantTable& grants) {
-  bridge.attach(app, grants);
+  builder.set_bridge_handler(
+      [bridge](const shell::AppHandle& app, const shell::BridgeMessage& message,
+               shell::EnvelopeSender send) { bridge->handle(app, message, std::move(send)); });
 }
 
 }  // namespace zarvo::access

@@ -30,12 +30,9 @@ using OpenCallback = std::function<void(std::expected<void, std::string>)>;
 // Opens a URL with the desktop's default handler and reports the outcome on the main thread.
 void open_external(const std::string& url, OpenCallback done);
 
-// Creates the bridge for the services registered so far and gives the builder its handler and
-// page script. Attach the returned bridge to the application once it is built.
-[[nodiscard]] std::shared_ptr<Bridge> install_bridge(shell::Builder& builder);
-
-// Connects the bridge to the built application and the grant table it checks calls against,
-// which must outlive the bridge's use.
-void attach_bridge(Bridge& bridge, const shell::AppHandle& app, const GrantTable& grants);
+// Makes the bridge for the services registered so far, which checks every call against `grants`
+// and the shell's local origin and writes its diagnostic lines to `diagnostics`, and gives the
+// builder its handler and page script.
+void install_bridge(shell::Builder& builder, GrantTable grants, DiagnosticSink diagnostics);
 
 }  // namespace zarvo::access

@@ -18,17 +18,15 @@ std::string lower(std::string_view text) {
 
 }  // namespace
 
-LocalOriginRule custom_scheme_local_origin() {
-  return LocalOriginRule{.scheme = std::string(shell::kLocalScheme),
-                         .host = std::string(shell::kLocalHost),
-                         .accept_https_form = false,
-                         .custom_schemes = {std::string(shell::kLocalScheme)}};
-}
-
-LocalOriginRule localhost_local_origin() {
-  return LocalOriginRule{.scheme = "http",
-                         .host = std::string(shell::kLocalScheme) + ".localhost",
-                         .accept_https_form = true,
+LocalOriginRule local_origin_rule(std::string_view origin) {
+  auto url = config::Url::parse(origin);
+  if (!url) {
+    return {};
+  }
+  const std::string scheme = lower(url->scheme());
+  return LocalOriginRule{.scheme = scheme,
+                         .host = lower(url->host()),
+                         .accept_https_form = scheme == "http",
                          .custom_schemes = {std::string(shell::kLocalScheme)}};
 }
 

@@ -19,14 +19,11 @@ struct LocalOriginRule {
   std::vector<std::string> custom_schemes;
 };
 
-// The two forms the shells serve local content in. Linux: a custom URI scheme of the web
-// context, zarvo://localhost. Windows: pages on a host name of the loopback domain,
-// http://zarvo.localhost (and its https form).
-LocalOriginRule custom_scheme_local_origin();
-LocalOriginRule localhost_local_origin();
-
-// The form of the platform this program is built for; each platform's file names its own.
-LocalOriginRule platform_local_origin();
+// The rule for the local origin a shell declares ("scheme://host", shell::local_origin()): that
+// scheme and host, the https form of an "http" origin too, since a web view that serves pages on
+// a loopback host name answers both, and the local content's custom scheme. An origin that does
+// not parse makes every document remote.
+[[nodiscard]] LocalOriginRule local_origin_rule(std::string_view origin);
 
 // Local when the URL has the local origin's scheme and host, or its host is
 // "<registered scheme>.localhost" under the local origin's scheme. Anything else, including a

@@ -45,6 +45,19 @@ Builder& Builder::set_bridge_script(std::string script) {
   return *this;
 }
 
+void bind_bridge_handler(const std::shared_ptr<AppState>& state, BridgeHandler handler) {
+  if (!handler) {
+    state->bridge_handler = {};
+    return;
+  }
+  state->bridge_handler = [weak = std::weak_ptr(state), handler = std::move(handler)](
+                              const BridgeMessage& message, EnvelopeSender send) {
+    if (auto alive = weak.lock()) {
+      handler(AppHandle(std::move(alive)), message, std::move(send));
+    }
+  };
+}
+
 std::expected<Application, ShellError> build(Builder&& builder, AppContext&& context) {
   auto state = std::make_shared<AppState>(AppState{
       .context = std::move(context),
@@ -52,8 +65,9 @@ std::expected<Application, ShellError> build(Builder&& builder, AppContext&& con
       .bridge_script = std::move(builder.bridge_script_),
       .services = {},
       .setup_hook = std::move(builder.setup_hook_),
-      .bridge_handler = std::move(builder.bridge_handler_),
+      .bridge_handler = {},
   });
+  bind_bridge_handler(state, std::move(builder.bridge_handler_));
   for (auto& registration : builder.services_) {
     std::shared_ptr<void> service_state;
     if (registration.setup) {

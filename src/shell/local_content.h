@@ -8,14 +8,15 @@
 
 namespace zarvo::shell {
 
-// The local content origin, in the two forms the backends serve it in. Linux: a custom URI scheme
-// of the web context, registered as secure. Windows: a host name of the loopback domain, which
-// the web view also answers in its https form. Each backend's local_origin() names its own form;
-// the bridge's gate classifies calls against the same parts.
+// The name the local content goes by: the scheme the Linux web context serves it on, the host
+// name's first label on Windows.
 inline constexpr std::string_view kLocalScheme = "zarvo";
-inline constexpr std::string_view kLocalHost = "localhost";
-inline constexpr std::string_view kLocalOrigin = "zarvo://localhost";
-inline constexpr std::string_view kLoopbackLocalOrigin = "http://zarvo.localhost";
+
+// The origin ("scheme://host") this build's web view serves the local pages on, declared by
+// each backend: Linux, a custom URI scheme of the web context, registered as secure; Windows, a
+// host name of the loopback domain, which the web view also answers in its https form. The
+// bridge's gate classifies calls against the same value.
+[[nodiscard]] std::string_view local_origin();
 
 // One compiled-in file, stored brotli-compressed.
 struct LocalPage {

@@ -11,6 +11,8 @@
 
 namespace zarvo::shell {
 
+class AppHandle;
+
 // The longest message, in bytes, that the bridge reads; longer ones are dropped unread. A
 // transport may cut a longer message short on its way, as long as what it hands on is still
 // longer than this.
@@ -34,8 +36,10 @@ using BridgeReply = std::function<void(BridgeResult)>;
 // thread. Dropping it unused leaves the call unanswered.
 using EnvelopeSender = std::function<void(std::string envelope)>;
 
-// Handles bridge messages on the main thread. The envelope may be sent later, from any thread.
-using BridgeHandler = std::function<void(const BridgeMessage&, EnvelopeSender)>;
+// Handles bridge messages on the main thread, each with the application it arrived in. The
+// envelope may be sent later, from any thread.
+using BridgeHandler =
+    std::function<void(const AppHandle& app, const BridgeMessage&, EnvelopeSender)>;
 
 // The text the page's bridge reads an answer from, the same on every transport:
 // {"id":ID,"ok":VALUE} or {"id":ID,"err":VALUE}, without "id" when the call carried none. Text

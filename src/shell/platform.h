@@ -17,9 +17,6 @@ namespace zarvo::shell::platform {
 // Opens the window system on the main thread; a start-up without one is fatal.
 void start(const AppState& state);
 
-// The origin the web view serves the local pages on.
-[[nodiscard]] std::string_view local_origin();
-
 // The platform's half of a window: the web view's data folder, the native window and the web
 // view as the entry describes them, opening on the plan's page.
 [[nodiscard]] std::expected<void, ShellError> create_window(AppState& state,

@@ -38,3 +38,12 @@ void serve_local_pages(WebKitWebContext* context, const LocalPageSet& pages) {
 }
 
 }  // namespace zarvo::shell::gtk
+
+namespace zarvo::shell {
+
+// The scheme that serve_local_pages registers, on the host name every page of the set names.
+std::string_view local_origin() {
+  return "zarvo://localhost";
+}
+
+}  // namespace zarvo::shell

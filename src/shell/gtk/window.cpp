@@ -92,10 +92,6 @@ GtkWidget* make_native_window(const config::WindowEntry& e, const config::Icon& 
 
 }  // namespace
 
-std::string_view local_origin() {
-  return kLocalOrigin;
-}
-
 std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& e,
                                               const WindowPlan& plan) {
   // The web view's data folders first: failing to make them ends start-up before any window exists.

@@ -300,7 +300,7 @@ HRESULT WebViewHost::connect_events() {
     return E_FAIL;
   }
   // Every request for the local origin is answered here, from every frame and worker.
-  const std::wstring filter = wide(std::string(platform::local_origin()) + "/*");
+  const std::wstring filter = wide(std::string(local_origin()) + "/*");
   if (const auto view22 = view_.query<ICoreWebView2_22>(IID_ICoreWebView2_22)) {
     if (!succeeded("ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds",
                    view22->AddWebResourceRequestedFilterWithRequestSourceKinds(
@@ -438,8 +438,7 @@ HRESULT WebViewHost::on_resource_request(ICoreWebView2WebResourceRequestedEventA
     return S_OK;
   }
   const std::string uri = text_of([&](LPWSTR* out) { return request->get_Uri(out); });
-  const LocalResponse answer =
-      answer_local_request(state_.context.pages, platform::local_origin(), uri);
+  const LocalResponse answer = answer_local_request(state_.context.pages, local_origin(), uri);
   const auto* bytes = reinterpret_cast<const BYTE*>(answer.body.data());
   auto body =
       ComPtr<IStream>::adopt(::SHCreateMemStream(bytes, static_cast<UINT>(answer.body.size())));

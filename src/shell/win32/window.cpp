@@ -27,11 +27,6 @@ ShellError runtime_missing(std::string detail) {
 
 }  // namespace
 
-// The web view serves the local pages on a host name of the loopback domain.
-std::string_view local_origin() {
-  return kLoopbackLocalOrigin;
-}
-
 std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& e,
                                               const WindowPlan& plan) {
   // 1. The web view's data folder.
@@ -82,3 +77,13 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
 }
 
 }  // namespace zarvo::shell::platform
+
+namespace zarvo::shell {
+
+// The web view serves the local pages on a host name of the loopback domain
+// (web_view_host.cpp answers its requests).
+std::string_view local_origin() {
+  return "http://zarvo.localhost";
+}
+
+}  // namespace zarvo::shell

@@ -30,7 +30,6 @@ class BridgeTest : public ::testing::Test {
   void SetUp() override { make_bridge(shipped_grant_table()); }
 
   void make_bridge(GrantTable table) {
-    table_.emplace(std::move(table));
     shell::ServiceRegistration echo{"echo", {}, {}, {}};
     echo.commands["say"] = [this](const shell::AppHandle&, const shell::CommandCaller& caller,
                                   const nlohmann::json& args, shell::BridgeReply reply) {
@@ -45,9 +44,9 @@ class BridgeTest : public ::testing::Test {
     echo.commands["throws"] = [](const shell::AppHandle&, const shell::CommandCaller&,
                                  const nlohmann::json&,
                                  shell::BridgeReply) { throw std::runtime_error("boom"); };
-    bridge_ = std::make_shared<Bridge>(kKey, std::vector{echo});
-    bridge_->set_diagnostics([this](std::string_view line) { lines_.emplace_back(line); });
-    bridge_->attach(shell::AppHandle(nullptr), *table_);
+    bridge_.emplace(kKey, std::vector{echo}, std::move(table),
+                    local_origin_rule("zarvo://localhost"),
+                    [this](std::string_view line) { lines_.emplace_back(line); });
   }
 
   Outcome call(const std::string& message_body, const char* url = kRemote) {
@@ -57,15 +56,15 @@ class BridgeTest : public ::testing::Test {
       ~Release() { o->reply_released = true; }
     };
     auto release = std::make_shared<Release>(Release{outcome});
-    bridge_->handle(shell::BridgeMessage{"main", "main", url, message_body},
-                    [outcome, release](std::string envelope) {
-                      ++outcome->answers;
-                      outcome->envelope = nlohmann::json::parse(envelope);
-                      const auto& e = outcome->envelope;
-                      outcome->result = e.contains("ok")
-                                            ? shell::BridgeResult(e.at("ok"))
-                                            : shell::BridgeResult(std::unexpected(e.at("err")));
-                    });
+    bridge_->handle(
+        shell::AppHandle(nullptr), shell::BridgeMessage{"main", "main", url, message_body},
+        [outcome, release](std::string envelope) {
+          ++outcome->answers;
+          outcome->envelope = nlohmann::json::parse(envelope);
+          const auto& e = outcome->envelope;
+          outcome->result = e.contains("ok") ? shell::BridgeResult(e.at("ok"))
+                                             : shell::BridgeResult(std::unexpected(e.at("err")));
+        });
     release.reset();
     return *outcome;
   }
@@ -77,8 +76,7 @@ class BridgeTest : public ::testing::Test {
     return o.result->error().get<std::string>();
   }
 
-  std::optional<GrantTable> table_;
-  std::shared_ptr<Bridge> bridge_;
+  std::optional<Bridge> bridge_;
   std::vector<std::string> lines_;
   shell::CommandCaller last_caller_;
 };
@@ -232,13 +230,6 @@ TEST_F(BridgeTest, ChannelFetchPassesTheGateFromAnyPage) {
   }
   bridge_->channels().close(id);
   EXPECT_EQ(rejection_text(call(fetch)), "channel " + std::to_string(id) + " not found");
-}
-
-TEST_F(BridgeTest, DetachedBridgeDropsEverything) {
-  bridge_->detach();
-  const Outcome o = call(body(kKey, "hello"), kLocal);
-  EXPECT_EQ(o.answers, 0);
-  EXPECT_TRUE(o.reply_released);
 }
 
 }  // namespace

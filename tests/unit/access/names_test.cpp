@@ -82,7 +82,7 @@ TEST(GlobTest, MatchesWildcardsAndClasses) {
 }
 
 TEST(OriginTest, ClassifiesDocumentUrls) {
-  const LocalOriginRule here = platform_local_origin();
+  const LocalOriginRule here = local_origin_rule("zarvo://localhost");
   const LocalOriginRule hosted{"http", "zarvo.localhost", true, {"zarvo", "media"}};
   struct Case {
     const LocalOriginRule* rule;
@@ -117,16 +117,13 @@ TEST(OriginTest, ClassifiesDocumentUrls) {
   }
 }
 
-// Both shells' forms of the local origin: this build answers the Linux one, the Windows build the
-// loopback host name one. The same URLs are local under exactly one of them.
+// The rules made from both shells' local origins: the Linux custom scheme and the Windows
+// loopback host name. The same URLs are local under exactly one of them, and under neither when
+// the origin does not parse.
 TEST(OriginTest, EachPlatformFormKnowsItsOwnLocalPages) {
-  const LocalOriginRule linux_form = custom_scheme_local_origin();
-  const LocalOriginRule windows_form = localhost_local_origin();
-  const LocalOriginRule here = platform_local_origin();
-  EXPECT_EQ(here.scheme, linux_form.scheme);
-  EXPECT_EQ(here.host, linux_form.host);
-  EXPECT_EQ(here.accept_https_form, linux_form.accept_https_form);
-  EXPECT_EQ(here.custom_schemes, linux_form.custom_schemes);
+  const LocalOriginRule linux_form = local_origin_rule("zarvo://localhost");
+  const LocalOriginRule windows_form = local_origin_rule("http://zarvo.localhost");
+  const LocalOriginRule broken = local_origin_rule("not an origin");
   struct Case {
     const char* url;
     Origin on_linux;
@@ -149,6 +146,7 @@ TEST(OriginTest, EachPlatformFormKnowsItsOwnLocalPages) {
   for (const auto& c : cases) {
     EXPECT_EQ(classify_origin(c.url, linux_form), c.on_linux) << c.url;
     EXPECT_EQ(classify_origin(c.url, windows_form), c.on_windows) << c.url;
+    EXPECT_EQ(classify_origin(c.url, broken), Origin::kRemote) << c.url;
   }
 }
 

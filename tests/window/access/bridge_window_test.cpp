@@ -15,7 +15,7 @@
 namespace zarvo::access::testing {
 namespace {
 
-const std::string kLocalPage = std::string(shell::kLocalOrigin) + "/index.html";
+const std::string kLocalPage = std::string(shell::local_origin()) + "/index.html";
 const std::string kOpenUrlRefusal = "Command plugin:opener|open_url not allowed by ACL";
 
 // Settles an invoke in the page and reports "resolved:<json>" or "rejected:<reason>".
@@ -74,10 +74,8 @@ class BridgePageTest : public ::testing::TestWithParam<const char*> {
     windows_host_ = new PageHost({}, kWindowsChannel);
   }
   static void TearDownTestSuite() {
-    webkit_host_->bridge().detach();
-    windows_host_->bridge().detach();
-    // The windows stay until the process ends: the last one closing would end the shell's main
-    // loop.
+    delete webkit_host_;
+    delete windows_host_;
   }
   void SetUp() override {
     host_ = windows_channel() ? windows_host_ : webkit_host_;
@@ -322,7 +320,6 @@ TEST(WrongKeyTest, CallNeverSettlesAndOneLineIsWritten) {
   EXPECT_NE(err.find("key did not match"), std::string::npos) << err;
   EXPECT_EQ(err.find(std::string(64, '0')), std::string::npos);
   EXPECT_EQ(err.find(host.handle().bridge_key()), std::string::npos);
-  host.bridge().detach();
 }
 
 // A load figure, not a timed check: 10,000 calls from one page are all refused and the window
@@ -364,7 +361,6 @@ TEST(BridgeLoadTest, TenThousandCallsAreAllRefused) {
     std::cout << "[load] " << r << "\n";
   }
   EXPECT_EQ(host.open_url_calls(), 0);
-  host.bridge().detach();
 }
 
 }  // namespace

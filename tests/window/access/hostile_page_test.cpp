@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/error_line.h"
 #include "page_host.h"
 #include "shell/local_content.h"
 
@@ -18,21 +19,25 @@ namespace {
 
 const std::string kRefusal = "Command plugin:opener|open_url not allowed by ACL";
 
-// Collects the bridge's diagnostic lines.
+// Collects the bridge's diagnostic lines while it lives.
 class Diagnostics {
  public:
-  explicit Diagnostics(Bridge& bridge) {
-    bridge.set_diagnostics([this](std::string_view line) {
+  explicit Diagnostics(PageHost& host) : host_(host) {
+    host.set_diagnostics([this](std::string_view line) {
       const std::lock_guard lock(mutex_);
       lines_.emplace_back(line);
     });
   }
+  ~Diagnostics() { host_.set_diagnostics(app::write_bridge_line); }
+  Diagnostics(const Diagnostics&) = delete;
+  Diagnostics& operator=(const Diagnostics&) = delete;
   std::vector<std::string> take() {
     const std::lock_guard lock(mutex_);
     return std::exchange(lines_, {});
   }
 
  private:
+  PageHost& host_;
   std::mutex mutex_;
   std::vector<std::string> lines_;
 };
@@ -65,13 +70,12 @@ class HostilePageTest : public ::testing::Test {
     host_.set_recording(false);
     ASSERT_TRUE(host_.load(remote_origin() + "/page"));
   }
-  void TearDown() override { host_.bridge().detach(); }
 
   PageHost host_;
 };
 
 TEST_F(HostilePageTest, MalformedPostsAreDroppedOrRefused) {
-  Diagnostics diagnostics(host_.bridge());
+  Diagnostics diagnostics(host_);
   const std::string key = host_.handle().bridge_key();
   const std::string dropped = R"({"dropped":true})";
   struct Case {
@@ -111,7 +115,7 @@ TEST_F(HostilePageTest, MalformedPostsAreDroppedOrRefused) {
 }
 
 TEST_F(HostilePageTest, HugeOrDeepArgumentsAreDroppedAndSmallerOnesRefused) {
-  Diagnostics diagnostics(host_.bridge());
+  Diagnostics diagnostics(host_);
   const std::string nest = "(n) => { let v = {}; for (let i = 0; i < n; i++) v = {v}; return v; }";
   struct Case {
     const char* what;
@@ -156,7 +160,7 @@ class LoopGapMeter {
 };
 
 TEST_F(HostilePageTest, NonTextPostsAreDroppedWithoutBeingConverted) {
-  Diagnostics diagnostics(host_.bridge());
+  Diagnostics diagnostics(host_);
   // 200,000 numbers: as JSON, some 1.5 MB built on the main thread before the size limit could
   // refuse it. Unconverted, the message is dropped as what it is, not as an oversized text.
   LoopGapMeter meter;
@@ -182,7 +186,7 @@ TEST_F(HostilePageTest, NonTextPostsAreDroppedWithoutBeingConverted) {
 // exists in its page world, and the relay serves the top document alone, so nothing of it reaches
 // this process.
 TEST_F(HostilePageTest, AFrameOfAnotherOriginReachesNoNativeChannel) {
-  Diagnostics diagnostics(host_.bridge());
+  Diagnostics diagnostics(host_);
   LoopGapMeter meter;
   const std::string answer = host_.call(R"(
     const frame = document.createElement('iframe');
@@ -211,7 +215,7 @@ TEST_F(HostilePageTest, AFrameOfAnotherOriginReachesNoNativeChannel) {
 // The view's address moves on as soon as the shell starts a load, while the document before it is
 // still there and may still call: a call is judged by the document that made it.
 TEST_F(HostilePageTest, ACallIsJudgedByTheDocumentThatMadeItNotByTheViewsAddress) {
-  const std::string local_page = std::string(shell::kLocalOrigin) + "/index.html";
+  const std::string local_page = std::string(shell::local_origin()) + "/index.html";
   const std::string slow_page = remote_origin() + "/slow";
   ASSERT_TRUE(host_.load(local_page));
   webkit_web_view_load_uri(host_.view(), slow_page.c_str());
@@ -227,7 +231,7 @@ TEST(HostileKeyTest, WrongKeyCallsInALoopNeverSettleAndNeverReachAService) {
   PageHost host(std::string(64, '1'));
   host.set_recording(false);
   ASSERT_TRUE(host.load(remote_origin() + "/page"));
-  Diagnostics diagnostics(host.bridge());
+  Diagnostics diagnostics(host);
   const std::string states = host.call(R"(
     const states = new Array(2000).fill('pending');
     for (let i = 0; i < 2000; i++) {
@@ -245,7 +249,6 @@ TEST(HostileKeyTest, WrongKeyCallsInALoopNeverSettleAndNeverReachAService) {
   }
   EXPECT_EQ(host.open_url_calls(), 0);
   EXPECT_EQ(host.call("return 'still here';", 5000), "still here");
-  host.bridge().detach();
 }
 
 }  // namespace

@@ -98,10 +98,17 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
       {"opener", std::string(opener_page_script()), std::move(opener), {}},
       {"dialog", std::string(dialog_page_script()), dialog_commands(), {}},
   };
-  bridge_ = std::make_shared<Bridge>(key, services);
-  bridge_->set_diagnostics(app::write_bridge_line);  // as the program writes them
-  shell::BridgeHandler forward = bridge_->handler();
-  auto handler = [this, forward](const shell::BridgeMessage& message, shell::EnvelopeSender send) {
+  diagnostics_ = app::write_bridge_line;  // as the program writes them
+  bridge_ = std::make_shared<Bridge>(key, services, shipped_grant_table(),
+                                     local_origin_rule(shell::local_origin()),
+                                     [this](std::string_view line) {
+                                       if (diagnostics_) {
+                                         diagnostics_(line);
+                                       }
+                                     });
+  auto handler = [this, bridge = bridge_](const shell::AppHandle& app,
+                                          const shell::BridgeMessage& message,
+                                          shell::EnvelopeSender send) {
     if (recording_) {
       const auto body = nlohmann::json::parse(message.body, nullptr, false);
       if (body.is_object()) {
@@ -109,7 +116,7 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
         recorded_.push_back({body.value("cmd", ""), body.value("args", nlohmann::json())});
       }
     }
-    forward(message, std::move(send));
+    bridge->handle(app, message, std::move(send));
   };
   auto compiled = config::build_config(config::compiled_settings());
   config::WindowEntry entry = compiled.config.windows.at(0);
@@ -126,9 +133,9 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
       .bridge_script = prelude + bridge_script(page_key.empty() ? key : page_key),
       .services = std::move(running),
       .setup_hook = {},
-      .bridge_handler = handler,
+      .bridge_handler = {},
   });
-  bridge_->attach(shell::AppHandle(state_), grants_);
+  shell::bind_bridge_handler(state_, handler);
 
   GList* before = gtk_window_list_toplevels();
   if (auto created = shell::create_window(*state_, entry); !created) {
@@ -146,6 +153,14 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
     throw std::runtime_error("the window has no web view");
   }
   run_until([this] { return !webkit_web_view_is_loading(view_); });
+}
+
+PageHost::~PageHost() {
+  state_->bridge_handler = {};
+  // The web view keeps pointers into the state: its transport, and the pages it serves.
+  g_object_set_data_full(
+      G_OBJECT(view_), "zarvo-test-app-state", new std::shared_ptr<shell::AppState>(state_),
+      [](gpointer state) { delete static_cast<std::shared_ptr<shell::AppState>*>(state); });
 }
 
 bool PageHost::load(const std::string& url) {

@@ -34,6 +34,11 @@ class PageHost {
   // page_key: the key written into the page's bridge; empty for the run's own key. prelude: a
   // script run in every page just before the bridge's own.
   explicit PageHost(std::string page_key = {}, const std::string& prelude = {});
+  // The window stays open until the process ends (the last one closing would end the shell's
+  // main loop), with its state; messages from its pages are dropped from then on.
+  ~PageHost();
+  PageHost(const PageHost&) = delete;
+  PageHost& operator=(const PageHost&) = delete;
 
   // Loads a URL and waits for it to finish; false when it failed.
   bool load(const std::string& url);
@@ -48,13 +53,16 @@ class PageHost {
 
   int open_url_calls() const { return *open_url_calls_; }
   Bridge& bridge() { return *bridge_; }
+  // Where the bridge's diagnostic lines go: to standard error as the program writes them, until
+  // set. Called on the main thread, as the bridge is.
+  void set_diagnostics(DiagnosticSink sink) { diagnostics_ = std::move(sink); }
   shell::AppHandle handle() const { return shell::AppHandle(state_); }
   WebKitWebView* view() const { return view_; }
 
  private:
   std::shared_ptr<shell::AppState> state_;
   std::shared_ptr<Bridge> bridge_;
-  GrantTable grants_ = shipped_grant_table();
+  DiagnosticSink diagnostics_;
   WebKitWebView* view_ = nullptr;
   std::shared_ptr<int> open_url_calls_ = std::make_shared<int>(0);
   std::mutex mutex_;
