@@ -8,7 +8,6 @@
 #include "base/try.h"
 #include "update/endpoint.h"
 #include "update/manifest.h"
-#include "update/shown_text.h"
 
 namespace zarvo::update {
 namespace {
@@ -135,9 +134,7 @@ std::expected<std::optional<PendingUpdate>, UpdateError> UpdateChecker::check() 
     }
     body = {};
     if (json.is_discarded()) {
-      return std::unexpected(
-          UpdateError(UpdateError::Kind::kHttp,
-                      "error decoding response body for url (" + shown_url(url.str()) + ")"));
+      return std::unexpected(body_error(BodyErrorForm::kWithUrl, url.str()));
     }
     auto read = read_manifest(json);
     if (!read) {

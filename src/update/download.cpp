@@ -96,9 +96,10 @@ std::expected<std::vector<std::byte>, UpdateError> download(
   auto head = http_get(update.download_url.str(), "application/octet-stream", update.http_options,
                        on_head, on_body, BodyErrorForm::kWithoutUrl);
   if (too_large) {
-    return std::unexpected(UpdateError(UpdateError::Kind::kHttp,
-                                       "error decoding response body: the package is larger than " +
-                                           std::to_string(max_bytes) + " bytes"));
+    return std::unexpected(
+        UpdateError(UpdateError::Kind::kHttp, body_error(BodyErrorForm::kWithoutUrl, {}).message() +
+                                                  ": the package is larger than " +
+                                                  std::to_string(max_bytes) + " bytes"));
   }
   const HttpResponseHead answer = ZARVO_TRY(std::move(head));
   if (!is_success(answer.status)) {

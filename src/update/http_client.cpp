@@ -39,11 +39,6 @@ UpdateError builder_error() {
 UpdateError with_url(std::string_view text, const std::string& url) {
   return {Kind::kHttp, std::string(text) + " for url (" + shown_url(url) + ")"};
 }
-UpdateError body_error(BodyErrorForm form, const std::string& url) {
-  constexpr std::string_view kText = "error decoding response body";
-  return form == BodyErrorForm::kWithUrl ? with_url(kText, url)
-                                         : UpdateError{Kind::kHttp, std::string(kText)};
-}
 
 bool curl_ready() {
   // Thread-safe once: the first request may come from any worker thread.
@@ -231,6 +226,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 }  // namespace
+
+UpdateError body_error(BodyErrorForm form, const std::string& url) {
+  constexpr std::string_view kText = "error decoding response body";
+  return form == BodyErrorForm::kWithUrl ? with_url(kText, url)
+                                         : UpdateError{Kind::kHttp, std::string(kText)};
+}
 
 UpdateError insecure_transport_error(std::string_view url) {
   return {Kind::kInsecureTransport,

@@ -40,6 +40,9 @@ using ChunkCallback = std::function<bool(std::span<const std::byte>)>;
 // "error decoding response body" with or without " for url (...)".
 enum class BodyErrorForm { kWithUrl, kWithoutUrl };
 
+// The error for a body that could not be read, or whose reader gave up on it.
+[[nodiscard]] UpdateError body_error(BodyErrorForm form, const std::string& url);
+
 // The error for a plain http URL that the updater may not fetch.
 [[nodiscard]] UpdateError insecure_transport_error(std::string_view url);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/build_settings.h"
 #include "config/updater_config.h"
 #include "config/url.h"
 #include "update/http_client.h"
@@ -14,12 +15,9 @@
 
 namespace zarvo::update {
 
-// The largest package a build downloads unless its settings say otherwise.
-inline constexpr std::uint64_t kDefaultMaxPackageBytes = std::uint64_t{2} << 30;
-
 // What a downloaded package must satisfy besides its signature.
 struct PackageRules {
-  std::uint64_t max_bytes = kDefaultMaxPackageBytes;
+  std::uint64_t max_bytes = config::kDefaultMaxPackageBytes;
   BindingRule binding = BindingRule::kWhenPresent;
   // This build's platform keys; a signature bound to a release must name one of them.
   std::vector<std::string> platform_keys;

@@ -41,7 +41,16 @@ class NewFile {
   int handle_;
 };
 
-// The operating system's text for the last failed call.
+// The operating system's text for the last failed call of the C library (errno).
 UpdateError last_os_error();
+
+namespace detail {
+
+// The platform's write and close on a file handle, as the C library reports them: the number of
+// bytes written (some of them, never more), or -1 with errno set; 0, or -1 with errno set.
+long write_some(int handle, std::span<const std::byte> bytes);
+int close_handle(int handle);
+
+}  // namespace detail
 
 }  // namespace zarvo::update

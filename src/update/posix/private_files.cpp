@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 
 #include "update/update_error.h"
 
@@ -18,10 +17,6 @@ std::filesystem::path temporary_folder() {
     return tmpdir;
   }
   return "/tmp";
-}
-
-UpdateError last_os_error() {
-  return io_error(std::generic_category().message(errno));
 }
 
 std::expected<FolderCreation, UpdateError> create_private_folder(
@@ -44,37 +39,16 @@ std::expected<NewFile, UpdateError> NewFile::create(const std::filesystem::path&
   return NewFile(handle);
 }
 
-NewFile::NewFile(NewFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
+namespace detail {
+
+long write_some(int handle, std::span<const std::byte> bytes) {
+  return static_cast<long>(::write(handle, bytes.data(), bytes.size()));
 }
 
-NewFile::~NewFile() {
-  if (handle_ >= 0) {
-    ::close(handle_);
-  }
+int close_handle(int handle) {
+  return ::close(handle);
 }
 
-std::expected<void, UpdateError> NewFile::write(std::span<const std::byte> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(handle_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return std::unexpected(last_os_error());
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
-std::expected<void, UpdateError> NewFile::close() {
-  const int handle = handle_;
-  handle_ = -1;
-  if (::close(handle) != 0) {
-    return std::unexpected(last_os_error());
-  }
-  return {};
-}
+}  // namespace detail
 
 }  // namespace zarvo::update

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <system_error>
 
 #include "base/win32/text.h"
 #include "update/update_error.h"
@@ -31,10 +30,6 @@ std::filesystem::path temporary_folder() {
     return {};
   }
   return std::filesystem::path(std::wstring(buffer, length));
-}
-
-UpdateError last_os_error() {
-  return io_error(std::generic_category().message(errno));
 }
 
 std::expected<FolderCreation, UpdateError> create_private_folder(
@@ -61,35 +56,17 @@ std::expected<NewFile, UpdateError> NewFile::create(const std::filesystem::path&
   return NewFile(handle);
 }
 
-NewFile::NewFile(NewFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
+namespace detail {
+
+long write_some(int handle, std::span<const std::byte> bytes) {
+  const auto chunk = static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), INT_MAX));
+  return ::_write(handle, bytes.data(), chunk);
 }
 
-NewFile::~NewFile() {
-  if (handle_ >= 0) {
-    ::_close(handle_);
-  }
+int close_handle(int handle) {
+  return ::_close(handle);
 }
 
-std::expected<void, UpdateError> NewFile::write(std::span<const std::byte> bytes) {
-  while (!bytes.empty()) {
-    const auto chunk = static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), INT_MAX));
-    const int written = ::_write(handle_, bytes.data(), chunk);
-    if (written < 0) {
-      return std::unexpected(last_os_error());
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
-std::expected<void, UpdateError> NewFile::close() {
-  const int handle = handle_;
-  handle_ = -1;
-  if (::_close(handle) != 0) {
-    return std::unexpected(last_os_error());
-  }
-  return {};
-}
+}  // namespace detail
 
 }  // namespace zarvo::update
