@@ -15,6 +15,9 @@ namespace zarvo::base {
 // Whether all of `text` is well-formed UTF-8.
 [[nodiscard]] bool is_utf8(std::string_view text);
 
+// The text with each byte that does not start a well-formed sequence replaced by U+FFFD.
+[[nodiscard]] std::string utf8_lossy(std::string_view text);
+
 // UTF-8 to UTF-16; a byte that does not start a well-formed sequence becomes U+FFFD.
 [[nodiscard]] std::u16string utf8_to_utf16(std::string_view text);
 

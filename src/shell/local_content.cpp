@@ -38,20 +38,7 @@ std::string percent_decode_lossy(std::string_view text) {
     }
     bytes.push_back(text[i]);
   }
-  std::string out;
-  out.reserve(bytes.size());
-  std::string_view rest(bytes);
-  while (!rest.empty()) {
-    const std::size_t n = base::utf8_sequence_length(rest);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      rest.remove_prefix(1);
-    } else {
-      out.append(rest.substr(0, n));
-      rest.remove_prefix(n);
-    }
-  }
-  return out;
+  return base::utf8_lossy(bytes);
 }
 
 std::optional<std::string> brotli_decompress(std::span<const unsigned char> compressed) {

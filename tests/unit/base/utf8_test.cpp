@@ -15,6 +15,15 @@ TEST(Utf8Test, ConvertsUtf8ToUtf16) {
   EXPECT_EQ(utf8_to_utf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
 }
 
+TEST(Utf8Test, LossyTextKeepsWellFormedSequencesAndReplacesEachOtherByte) {
+  EXPECT_EQ(utf8_lossy("a\xC3\xA9\xF0\x9F\x93\xBA"), "a\xC3\xA9\xF0\x9F\x93\xBA");
+  EXPECT_EQ(utf8_lossy("\xFF"
+                       "a\xC3"),
+            "\xEF\xBF\xBD"
+            "a\xEF\xBF\xBD");
+  EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 // The boundaries of each sequence length, and the forms the standard calls ill-formed.
 TEST(Utf8Test, MeasuresWellFormedSequencesOnly) {
   struct Case {
