@@ -41,6 +41,7 @@ endif()
 # The update package: the largest one downloaded, and whether its signature's trusted comment
 # must name its version and platform (the form tools/zarvo-release writes). Off keeps packages
 # signed the plain way installable; the demo build turns it on.
+# The default is config::kDefaultMaxPackageBytes (2 GiB).
 set(ZARVO_MAX_PACKAGE_BYTES 2147483648 CACHE STRING "largest update package, in bytes")
 if(NOT ZARVO_MAX_PACKAGE_BYTES MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "ZARVO_MAX_PACKAGE_BYTES must be a positive number of bytes")
