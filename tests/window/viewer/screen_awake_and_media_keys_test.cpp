@@ -68,7 +68,7 @@ addEventListener("keydown", (e) => {
 });
 </script>)";
 
-class PlaybackTest : public ::testing::Test {
+class ScreenAwakeAndMediaKeysTest : public ::testing::Test {
  protected:
   // A minute of picture and tone (VP8 and Vorbis in WebM) and a minute of tone alone (Vorbis in
   // Ogg): long enough never to end during a test.
@@ -155,9 +155,10 @@ class PlaybackTest : public ::testing::Test {
   std::string radio_;
 };
 
-TempDir* PlaybackTest::media_ = nullptr;
+TempDir* ScreenAwakeAndMediaKeysTest::media_ = nullptr;
 
-TEST_F(PlaybackTest, VideoWithSoundKeepsTheScreenAwakeUntilPausedAndAgainUntilClosed) {
+TEST_F(ScreenAwakeAndMediaKeysTest,
+       VideoWithSoundKeepsTheScreenAwakeUntilPausedAndAgainUntilClosed) {
   auto client = start_client();
   auto window = wait_for_window(kMainTitle, 15s);
   ASSERT_TRUE(window.has_value()) << client.stderr_text();
@@ -190,7 +191,7 @@ TEST_F(PlaybackTest, VideoWithSoundKeepsTheScreenAwakeUntilPausedAndAgainUntilCl
 
 // Leaving the page lets the screen sleep; so does removing the frame that plays while a radio
 // plays on in the page: the frame's report goes with it.
-TEST_F(PlaybackTest, LeavingThePageOrRemovingThePlayingFrameLetsTheScreenSleep) {
+TEST_F(ScreenAwakeAndMediaKeysTest, LeavingThePageOrRemovingThePlayingFrameLetsTheScreenSleep) {
   struct Case {
     const char* name;
     const std::string& page;
@@ -222,7 +223,7 @@ TEST_F(PlaybackTest, LeavingThePageOrRemovingThePlayingFrameLetsTheScreenSleep) 
 
 // A radio stream, and a video without sound, leave the screen to the desktop's own timer; so
 // does a radio whose page reports a playing video to the client's watcher, which no page reaches.
-TEST_F(PlaybackTest, SoundAloneOrPictureAloneNeverKeepsTheScreenAwake) {
+TEST_F(ScreenAwakeAndMediaKeysTest, SoundAloneOrPictureAloneNeverKeepsTheScreenAwake) {
   struct Case {
     const char* name;
     const std::string& page;
@@ -322,7 +323,7 @@ class MediaPlayerOnBus {
   GDBusConnection* bus_;
 };
 
-TEST_F(PlaybackTest, MediaKeysPauseAndResumeThePagesVideo) {
+TEST_F(ScreenAwakeAndMediaKeysTest, MediaKeysPauseAndResumeThePagesVideo) {
   auto client = start_client();
   ASSERT_TRUE(wait_for_window(kMainTitle, 15s).has_value()) << client.stderr_text();
   ASSERT_TRUE(reported_more("state=playing", 0));

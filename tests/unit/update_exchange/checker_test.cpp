@@ -342,9 +342,9 @@ TEST(CurrentProcess, ReportsThisTestProgram) {
   const ProcessInfo info = current_process();
   ASSERT_TRUE(info.executable.has_value()) << info.executable.error();
   EXPECT_TRUE(info.executable->is_absolute());
-  EXPECT_EQ(info.executable->filename(), "zarvo_update_exchange_tests");
+  EXPECT_EQ(info.executable->filename(), "update_exchange_tests");
   ASSERT_FALSE(info.arguments.empty());
-  EXPECT_TRUE(info.arguments.front().ends_with("zarvo_update_exchange_tests"));
+  EXPECT_TRUE(info.arguments.front().ends_with("update_exchange_tests"));
 }
 
 }  // namespace
