@@ -279,8 +279,7 @@ SessionBus::~SessionBus() {
 
 // --- hosts -----------------------------------------------------------------------------------
 
-HostProcess::HostProcess(const HostEntry& entry, const fs::path& ca_bundle, const SessionBus& bus)
-    : bus_pid_(bus.pid()) {
+HostProcess::HostProcess(const HostEntry& entry, const fs::path& ca_bundle, const SessionBus& bus) {
   std::vector<std::string> env;
   for (auto& e : current_env()) {
     if (e.starts_with("HOME=") || e.starts_with("DISPLAY=") || e.starts_with("XDG_") ||
@@ -322,9 +321,22 @@ HostProcess::HostProcess(const HostEntry& entry, const fs::path& ca_bundle, cons
 
 std::vector<pid_t> HostProcess::tree() const {
   // Orphans of the tree were adopted by this process (a subreaper): they are the host's too.
+  // Hosts that run side by side are told apart by the home folder in their environment, which
+  // every process of a host inherits, also one that leaves the host's session (a browser's crash
+  // handler does).
+  const std::string own_home = "HOME=" + home_.path().string();
+  const auto is_ours = [&](pid_t pid) {
+    std::istringstream env(read_file("/proc/" + std::to_string(pid) + "/environ"));
+    for (std::string entry; std::getline(env, entry, '\0');) {
+      if (entry == own_home) {
+        return true;
+      }
+    }
+    return false;
+  };
   std::vector<pid_t> pids = process_tree(pid_);
   for (const auto& [pid, parent] : parent_map()) {
-    if (parent == ::getpid() && pid != pid_ && pid != x_.pid() && pid != bus_pid_ &&
+    if (parent == ::getpid() && pid != pid_ && is_ours(pid) &&
         std::find(pids.begin(), pids.end(), pid) == pids.end()) {
       for (pid_t p : process_tree(pid)) {
         pids.push_back(p);

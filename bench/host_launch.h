@@ -118,7 +118,6 @@ class HostProcess {
 
  private:
   XServer x_;
-  pid_t bus_pid_;
   testing::TempDir home_{"zarvo-launch"};
   pid_t pid_ = -1;
   Clock::time_point started_;

@@ -6,9 +6,13 @@
 //   no-acceleration  hardware acceleration policy "never"
 //   viewer-cache     the document-viewer cache model
 //   autoplay         media plays without a gesture, as the client allows it
+//   feature:NAME=0|1 the engine feature NAME (webkit_settings_get_all_features) off or on
+//   memory-limit=MB  the web process's memory-pressure limit, in MiB
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 static gboolean echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -31,8 +35,19 @@ int main(int argc, char** argv) {
   // The autoplay policy can only be given when the view is made.
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
       "autoplay", autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
-  GtkWidget* view =
-      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies, nullptr));
+  // So can the web process's memory-pressure settings: they belong to its context.
+  WebKitMemoryPressureSettings* memory = nullptr;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option.starts_with("memory-limit=")) {
+      memory = webkit_memory_pressure_settings_new();
+      webkit_memory_pressure_settings_set_memory_limit(memory, std::atoi(argv[i] + 13));
+    }
+  }
+  WebKitWebContext* context = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies,
+                                            "web-context", context, nullptr));
   g_object_unref(policies);
   if (autoplay) {
     webkit_settings_set_media_playback_requires_user_gesture(
@@ -48,6 +63,17 @@ int main(int argc, char** argv) {
       webkit_settings_set_hardware_acceleration_policy(
           webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
           WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    } else if (option.starts_with("feature:")) {
+      const std::string name(option.substr(8, option.find('=') - 8));
+      WebKitFeatureList* all = webkit_settings_get_all_features();
+      for (gsize f = 0; f < webkit_feature_list_get_length(all); ++f) {
+        WebKitFeature* feature = webkit_feature_list_get(all, f);
+        if (name == webkit_feature_get_identifier(feature)) {
+          webkit_settings_set_feature_enabled(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                              feature, option.ends_with("=1"));
+        }
+      }
+      webkit_feature_list_unref(all);
     } else if (option == "viewer-cache") {
       webkit_web_context_set_cache_model(webkit_web_view_get_context(WEBKIT_WEB_VIEW(view)),
                                          WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

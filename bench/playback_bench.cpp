@@ -17,80 +17,14 @@
 #include <sstream>
 
 #include "host_launch.h"
+#include "live_stream.h"
 #include "support/desktop.h"
-#include "support/live_channel.h"
 #include "support/tools.h"
 
 namespace {
 
 using namespace zarvo::bench;
 using namespace std::chrono_literals;
-
-using zarvo::testing::read_file;
-
-// The page: the channel in a 960×540 video, playing at once with sound; its playback quality
-// goes to /quality every second.
-constexpr const char* kPage = R"(<!doctype html><meta charset="utf-8"><title>live</title>
-<body style="margin:0;background:#0a0a0f">
-<video id="v" autoplay style="width:960px;height:540px;background:#000"></video>
-<script src="/hls.min.js"></script>
-<script>
-const v = document.getElementById("v");
-const hls = new Hls({ liveDurationInfinity: true });
-hls.loadSource("/live/live.m3u8");
-hls.attachMedia(v);
-v.muted = false;
-v.play().catch(() => {});
-setInterval(() => {
-  const q = v.getVideoPlaybackQuality();
-  fetch("/quality?t=" + v.currentTime + "&frames=" + q.totalVideoFrames +
-        "&dropped=" + q.droppedVideoFrames);
-}, 1000);
-</script>)";
-
-class StreamService {
- public:
-  StreamService(const fs::path& media, int port)
-      : server_(zarvo::testing::Transport::kDemoCertificate, port) {
-    auto& routes = server_.routes();
-    routes.set_read_timeout(60, 0);
-    routes.set_write_timeout(60, 0);
-    zarvo::testing::serve_live_channel(routes, "live", media / "live",
-                                       *zarvo::demo::read_loop(read_file(media / "live/vod.m3u8")),
-                                       Clock::now());
-    routes.Get("/", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kPage, "text/html");
-    });
-    routes.Get("/hls.min.js", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(read_file(ZARVO_BENCH_HLS_JS), "application/javascript");
-    });
-    routes.Get("/quality", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      quality_ = Quality{std::atof(req.get_param_value("t").c_str()),
-                         std::atol(req.get_param_value("frames").c_str()),
-                         std::atol(req.get_param_value("dropped").c_str())};
-      res.set_content("", "text/plain");
-    });
-    server_.start();
-  }
-  struct Quality {
-    double t = 0;
-    long frames = 0, dropped = 0;
-  };
-  Quality quality() {
-    std::lock_guard lock(mutex_);
-    return quality_;
-  }
-  void reset() {
-    std::lock_guard lock(mutex_);
-    quality_ = {};
-  }
-
- private:
-  std::mutex mutex_;
-  Quality quality_;
-  zarvo::testing::TestServer server_;  // last: it stops before what its routes use goes
-};
 
 // Pixels of the screen that differ beyond 8 % between two captures a second apart (the
 // picture moves), or -1 when the screen could not be captured.
