@@ -1,0 +1,9 @@
+# The tests of this folder that hold under the Windows ABI as well: this folder's test program
+# runs them, and so does windows_unit_tests (tests/win32), cross-built and run under Wine. The
+# others are listed in this folder's CMakeLists.txt alone.
+set(shell_portable_tests
+  browser_args_test.cpp
+  local_content_test.cpp
+  missing_runtime_test.cpp
+  window_plan_test.cpp
+)
