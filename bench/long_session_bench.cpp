@@ -12,12 +12,14 @@
 // first ten, and no more frames dropped than the browser.
 //
 // ZARVO_BENCH_LONG_HOSTS picks the hosts, comma-separated (default "mirv,chromium"): "mirv",
-// "chromium", or "minimal:OPTION+OPTION" for the minimal WebKitGTK host with its options, to try
-// an engine setting beside the client. "mirv:NAME=value+NAME=value" runs the client with extra
+// "chromium", or "minimal:OPTION+OPTION" for the minimal WebKitGTK host with its options (an
+// option in capitals, NAME=value, goes to its environment), to try an engine setting beside the
+// client. "mirv:NAME=value+NAME=value" runs the client with extra
 // environment. The client can be run once per run: its service's port is compiled in.
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -73,7 +75,10 @@ std::optional<HostEntry> host_entry(const std::string& word, const std::string& 
   }
   if (kind == "minimal") {
     HostEntry e{word, {ZARVO_BENCH_MINIMAL_HOST, url}, Trust::kSystemBundle, {}};
-    e.argv.insert(e.argv.end(), options.begin(), options.end());
+    for (const auto& option : options) {
+      const bool variable = std::isupper(static_cast<unsigned char>(option.front())) != 0;
+      (variable ? e.extra_env : e.argv).push_back(option);
+    }
     return e;
   }
   if (kind == "chromium") {

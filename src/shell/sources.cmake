@@ -42,6 +42,7 @@ set(shell_gtk_sources
   gtk/drawing.cpp
   gtk/load_failure.cpp
   gtk/local_scheme.cpp
+  gtk/media_buffers.cpp
   gtk/playback_watch.cpp
   gtk/screen_awake.cpp
   gtk/extra_ca.cpp

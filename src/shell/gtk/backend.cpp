@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/fatal.h"
+#include "shell/gtk/media_buffers.h"
 #include "shell/platform.h"
 
 namespace zarvo::shell::platform {
@@ -30,6 +31,9 @@ void post_to_main(std::function<void()> work) {
 }
 
 void start(const AppState& state) {
+  // First: GTK's start-up may leave threads of its own running, and the environment is not
+  // safe to change beside them.
+  gtk::bound_kept_media();
   // The window's class (X11) and application id (Wayland) are the identifier, which names the
   // installed desktop entry: the dock shows the running window under the entry's icon.
   // GTK's start-up sets the class from the program name, capitalised; hence the class after it.

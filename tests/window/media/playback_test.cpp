@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "support/desktop.h"
 #include "support/files.h"
@@ -109,7 +111,7 @@ class PlaybackTest : public ::testing::Test {
   }
 
   // Starts the client on the player page for `what` (live, radio, podcast).
-  ClientProcess start(std::string_view what) {
+  ClientProcess start(std::string_view what, const EnvChanges& env = {}) {
     // The client opens its compiled-in start page "/"; a redirect names what to play.
     service_.routes().Get(
         "/", [what = std::string(what)](const httplib::Request& req, httplib::Response& res) {
@@ -119,7 +121,7 @@ class PlaybackTest : public ::testing::Test {
           }
           res.set_content(read_file(PLAYER_PAGE), "text/html");
         });
-    return ClientProcess(MIRV_MEDIA, home_.path());
+    return ClientProcess(MIRV_MEDIA, home_.path(), env);
   }
 
   std::vector<std::string> podcast_ranges() {
@@ -247,6 +249,68 @@ TEST_F(PlaybackTest, LiveChannelStaysAtTheLiveEdgeForAMinuteWhileThePlaylistSlid
   EXPECT_GE(s1["fragments"].back().get<long>() - first_fragment, 25) << s1.dump();
   close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
+// The value of an environment variable in the engine's web processes among the descendants of
+// `root`, one entry per process ("" where it is unset).
+std::vector<std::string> web_process_variable(pid_t root, const std::string& name) {
+  std::map<pid_t, pid_t> parent;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = read_file(entry.path() / "stat");
+    if (const auto close = stat.rfind(')'); close != std::string::npos) {
+      std::istringstream rest(stat.substr(close + 2));
+      char state = 0;
+      pid_t ppid = 0;
+      rest >> state >> ppid;
+      parent[std::atoi(entry.path().filename().c_str())] = ppid;
+    }
+  }
+  const auto descends = [&](pid_t pid) {
+    while (pid > 1 && pid != root) {
+      pid = parent[pid];
+    }
+    return pid == root;
+  };
+  std::vector<std::string> values;
+  for (const auto& [pid, ppid] : parent) {
+    if (pid == root || !descends(pid) ||
+        !read_file("/proc/" + std::to_string(pid) + "/comm").starts_with("WebKitWebProces")) {
+      continue;
+    }
+    std::istringstream env(read_file("/proc/" + std::to_string(pid) + "/environ"));
+    std::string value;
+    for (std::string variable; std::getline(env, variable, '\0');) {
+      if (variable.starts_with(name + "=")) {
+        value = variable.substr(name.size() + 1);
+      }
+    }
+    values.push_back(value);
+  }
+  return values;
+}
+
+// A live channel left on for hours would otherwise fill the engine's buffers with all that was
+// played: the client bounds them through the engine's switch, and a user's own value stays.
+TEST_F(PlaybackTest, TheEngineKeepsMinutesOfAStreamAndAUsersOwnLimitStays) {
+  const std::string name = "MSE_BUFFER_SAMPLES_EVICTION_THRESHOLD";
+  const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
+      {std::nullopt, "11250"}, {"30000", "30000"}};
+  for (const auto& [given, expected] : cases) {
+    SCOPED_TRACE(given.value_or("(unset)"));
+    {
+      std::lock_guard lock(mutex_);
+      state_ = json();  // the previous client's
+    }
+    auto client = start("radio", {{name, given}});
+    ASSERT_TRUE(wait_playing().has_value()) << state().dump() << "\n" << client.stderr_text();
+    const auto values = web_process_variable(client.pid(), name);
+    ASSERT_FALSE(values.empty()) << "no web process under the client";
+    for (const auto& value : values) {
+      EXPECT_EQ(value, expected);
+    }
+    close_window(kMainTitle);
+    EXPECT_EQ(client.wait_exit(10s), 0);
+  }
 }
 
 TEST_F(PlaybackTest, RadioStreamPlays) {
