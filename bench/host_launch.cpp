@@ -279,6 +279,28 @@ SessionBus::~SessionBus() {
 
 // --- hosts -----------------------------------------------------------------------------------
 
+std::optional<HostEntry> chromium_app(const std::string& url, Autoplay autoplay) {
+  const std::string chromium = find_program("chromium");
+  if (chromium.empty()) {
+    std::printf("chromium is not installed (scripts/setup bench): it is left out\n");
+    return std::nullopt;
+  }
+  HostEntry c{"chromium --app", {chromium, "--app=" + url}, Trust::kHostHandles, {}};
+  for (const char* flag :
+       {"--no-first-run", "--disable-background-networking", "--disable-component-update",
+        "--disable-sync", "--user-data-dir={home}/chromium", "--window-size=1280,800",
+        "--ignore-certificate-errors"}) {
+    c.argv.emplace_back(flag);
+  }
+  if (autoplay == Autoplay::kWithSound) {
+    c.argv.emplace_back("--autoplay-policy=no-user-gesture-required");
+  }
+  if (::geteuid() == 0) {
+    c.argv.emplace_back("--no-sandbox");
+  }
+  return c;
+}
+
 HostProcess::HostProcess(const HostEntry& entry, const fs::path& ca_bundle, const SessionBus& bus) {
   std::vector<std::string> env;
   for (auto& e : current_env()) {

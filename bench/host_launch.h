@@ -100,6 +100,13 @@ struct HostEntry {
   std::vector<std::string> extra_env;  // NAME=value
 };
 
+// A browser in app mode on `url`, as a viewer would start one instead of the client: a fresh
+// profile in the launch's home folder, nothing fetched in the background, and the loopback
+// service's certificate accepted (only it is at stake). nullopt, said on standard output, when
+// chromium is not installed (scripts/setup bench installs it).
+enum class Autoplay { kBrowserDefault, kWithSound };
+std::optional<HostEntry> chromium_app(const std::string& url, Autoplay autoplay);
+
 // One launched host: its tree, its home folder and X server, torn down when it goes.
 class HostProcess {
  public:

@@ -136,21 +136,8 @@ int main() {
        Trust::kSystemBundle,
        {std::string("LD_PRELOAD=") + kUpdaterLibraries}},
   };
-  if (const std::string chromium = find_program("chromium"); !chromium.empty()) {
-    HostEntry c{"chromium --app", {chromium, "--app=" + url}, Trust::kHostHandles, {}};
-    for (const char* flag :
-         {"--no-first-run", "--disable-background-networking", "--disable-component-update",
-          "--disable-sync", "--user-data-dir={home}/chromium", "--window-size=1280,800",
-          // Only this loopback test service's certificate is at stake.
-          "--ignore-certificate-errors"}) {
-      c.argv.emplace_back(flag);
-    }
-    if (::geteuid() == 0) {
-      c.argv.emplace_back("--no-sandbox");
-    }
-    hosts.push_back(std::move(c));
-  } else {
-    std::printf("chromium is not installed (scripts/setup bench): its column is left out\n");
+  if (auto chromium = chromium_app(url, Autoplay::kBrowserDefault)) {
+    hosts.push_back(std::move(*chromium));
   }
   // What engine settings buy below the floor: the minimal host with one setting changed.
   hosts.push_back({"minimal, acceleration off",

@@ -1,5 +1,6 @@
 #include "live_stream.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "host_launch.h"
@@ -37,6 +38,16 @@ double number(const httplib::Request& req, const char* name) {
 }
 
 }  // namespace
+
+bool make_live_media(const std::filesystem::path& media) {
+  const std::string make =
+      std::string("LOOP_SECONDS=20 " ZARVO_BENCH_MAKE_MEDIA " '") + media.string() + "' live";
+  if (std::system(make.c_str()) != 0) {
+    std::fprintf(stderr, "ffmpeg could not make the stream\n");
+    return false;
+  }
+  return true;
+}
 
 StreamService::StreamService(const std::filesystem::path& media, int port)
     : server_(testing::Transport::kDemoCertificate, port) {

@@ -11,6 +11,10 @@
 
 namespace zarvo::bench {
 
+// Makes the channel's stream into `media` with ffmpeg: a 20 s loop of ready segments, so that no
+// encoder runs beside the players. False, said on standard error, when it could not.
+bool make_live_media(const std::filesystem::path& media);
+
 class StreamService {
  public:
   // `media` holds the loop that `make-media live` wrote; port 0 picks a free one.

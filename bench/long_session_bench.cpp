@@ -82,22 +82,7 @@ std::optional<HostEntry> host_entry(const std::string& word, const std::string& 
     return e;
   }
   if (kind == "chromium") {
-    const std::string chromium = find_program("chromium");
-    if (chromium.empty()) {
-      std::printf("chromium is not installed (scripts/setup bench): its row is left out\n");
-      return std::nullopt;
-    }
-    HostEntry c{"chromium --app", {chromium, "--app=" + url}, Trust::kHostHandles, {}};
-    for (const char* flag :
-         {"--no-first-run", "--disable-background-networking", "--disable-component-update",
-          "--disable-sync", "--user-data-dir={home}/chromium", "--window-size=1280,800",
-          "--autoplay-policy=no-user-gesture-required", "--ignore-certificate-errors"}) {
-      c.argv.emplace_back(flag);
-    }
-    if (::geteuid() == 0) {
-      c.argv.emplace_back("--no-sandbox");
-    }
-    return c;
+    return chromium_app(url, Autoplay::kWithSound);
   }
   std::fprintf(stderr, "unknown host \"%s\"\n", word.c_str());
   return std::nullopt;
@@ -155,10 +140,7 @@ int main() {
   const fs::path out = env_or("ZARVO_BENCH_LONG_OUT", ".");
   const zarvo::testing::TempDir scratch("zarvo-long-bench");
   const fs::path& dir = scratch.path();
-  const std::string make = std::string("LOOP_SECONDS=20 " ZARVO_BENCH_MAKE_MEDIA " '") +
-                           (dir / "media").string() + "' live";
-  if (std::system(make.c_str()) != 0) {
-    std::fprintf(stderr, "ffmpeg could not make the stream\n");
+  if (!make_live_media(dir / "media")) {
     return 1;
   }
   const fs::path bundle = bundle_with_demo_ca(dir);

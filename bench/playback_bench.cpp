@@ -102,10 +102,7 @@ int main() {
   const std::string only = env_or("ZARVO_BENCH_PLAY_HOSTS", "");
   const zarvo::testing::TempDir scratch("zarvo-play-bench");
   const fs::path& dir = scratch.path();
-  const std::string make = std::string("LOOP_SECONDS=20 " ZARVO_BENCH_MAKE_MEDIA " '") +
-                           (dir / "media").string() + "' live";
-  if (std::system(make.c_str()) != 0) {
-    std::fprintf(stderr, "ffmpeg could not make the stream\n");
+  if (!make_live_media(dir / "media")) {
     return 1;
   }
   const fs::path bundle = bundle_with_demo_ca(dir);
@@ -138,20 +135,8 @@ int main() {
       hosts.push_back(std::move(variant));
     }
   }
-  if (const std::string chromium = find_program("chromium"); !chromium.empty()) {
-    HostEntry c{"chromium --app", {chromium, "--app=" + url}, Trust::kHostHandles, {}};
-    for (const char* flag :
-         {"--no-first-run", "--disable-background-networking", "--disable-component-update",
-          "--disable-sync", "--user-data-dir={home}/chromium", "--window-size=1280,800",
-          "--autoplay-policy=no-user-gesture-required", "--ignore-certificate-errors"}) {
-      c.argv.emplace_back(flag);
-    }
-    if (::geteuid() == 0) {
-      c.argv.emplace_back("--no-sandbox");
-    }
-    hosts.push_back(std::move(c));
-  } else {
-    std::printf("chromium is not installed (scripts/setup bench): its row is left out\n");
+  if (auto chromium = chromium_app(url, Autoplay::kWithSound)) {
+    hosts.push_back(std::move(*chromium));
   }
 
   std::printf(
