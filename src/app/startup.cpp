@@ -7,8 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "app/task_runtime.h"
 #include "base/fatal.h"
-#include "shell/task_runtime.h"
 
 namespace zarvo::app {
 namespace {
@@ -48,7 +48,7 @@ void start_deferred_update(shell::AppHandle app, UpdateTask task, std::chrono::n
   try {
     std::thread([app = std::move(app), task = std::move(task), delay]() mutable {
       std::this_thread::sleep_for(delay);
-      shell::spawn_task([app = std::move(app), task = std::move(task)] { task(app); });
+      spawn_task([app = std::move(app), task = std::move(task)] { task(app); });
     }).detach();
   } catch (const std::system_error& e) {
     base::fatal(std::string("failed to spawn thread: ") + e.what());

@@ -10,7 +10,6 @@ set(shell_core_sources
   builder.cpp
   error_page.cpp
   missing_runtime.cpp
-  task_runtime.cpp
   window_plan.cpp
 )
 set(shell_core_linux_sources data_folder.cpp)

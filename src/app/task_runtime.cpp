@@ -1,4 +1,4 @@
-#include "shell/task_runtime.h"
+#include "app/task_runtime.h"
 
 #include <condition_variable>
 #include <deque>
@@ -8,7 +8,7 @@
 
 #include "base/fatal.h"
 
-namespace zarvo::shell {
+namespace zarvo::app {
 namespace {
 
 constexpr unsigned kWorkers = 2;
@@ -62,4 +62,4 @@ void spawn_task(std::function<void()> task) {
   runtime->push(std::move(task));
 }
 
-}  // namespace zarvo::shell
+}  // namespace zarvo::app
