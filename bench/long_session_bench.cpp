@@ -14,12 +14,15 @@
 // ZARVO_BENCH_LONG_HOSTS picks the hosts, comma-separated (default "mirv,chromium"): "mirv",
 // "chromium", or "minimal:OPTION+OPTION" for the minimal WebKitGTK host with its options (an
 // option in capitals, NAME=value, goes to its environment), to try an engine setting beside the
-// client. "mirv:NAME=value+NAME=value" runs the client with extra
-// environment. The client can be run once per run: its service's port is compiled in.
+// client. "mirv:NAME=value+NAME=value" runs the client with extra environment. The client can be
+// run once per run: its service's port is compiled in.
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -86,6 +89,28 @@ std::optional<HostEntry> host_entry(const std::string& word, const std::string& 
   }
   std::fprintf(stderr, "unknown host \"%s\"\n", word.c_str());
   return std::nullopt;
+}
+
+// Processor time of a fixed piece of work on this thread, ms: random updates over 8 MiB, which
+// meet the caches and memory as a decoder's work does. Every host's processor time moves with
+// the machine's speed (a neighbour of this virtual machine, the processor's clock); this shows
+// that drift apart from the hosts.
+double reference_work_ms() {
+  static std::vector<std::uint64_t> table(1 << 20);
+  timespec t0{}, t1{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  std::uint64_t x = 88172645463325252ULL;
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      table[(x >> 11) & (table.size() - 1)] += x;
+    }
+  }
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  return static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e3 +
+         static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e6;
 }
 
 void take_sample(Host& h, int minute) {
@@ -184,9 +209,13 @@ int main() {
     pss_start.push_back(tree_memory(tree).pss_kib / 1024.0);
   }
   const auto start = Clock::now();
+  std::vector<double> reference_ms;
   for (int minute = 1; minute <= minutes; ++minute) {
     std::this_thread::sleep_until(start + std::chrono::minutes(minute));
-    std::string line = "minute " + std::to_string(minute) + ":";
+    const double reference = reference_work_ms();
+    reference_ms.push_back(reference);
+    std::string line = "minute " + std::to_string(minute) + ": reference " +
+                       std::to_string(static_cast<int>(reference)) + " ms";
     for (auto& h : hosts) {
       take_sample(h, minute);
       const auto& s = h.samples.back();
@@ -200,12 +229,12 @@ int main() {
 
   fs::create_directories(out);
   std::ofstream csv(out / "long-session.csv");
-  csv << "host,minute,cpu_pct,pss_mib,anon_mib,frames,dropped,behind_s,ahead_s\n";
+  csv << "host,minute,cpu_pct,pss_mib,anon_mib,frames,dropped,behind_s,ahead_s,reference_ms\n";
   for (const auto& h : hosts) {
     for (const auto& s : h.samples) {
       csv << '"' << h.entry.name << "\"," << s.minute << ',' << s.cpu_pct << ',' << s.pss_mib << ','
           << s.anon_mib << ',' << s.frames << ',' << s.dropped << ',' << s.behind << ',' << s.ahead
-          << '\n';
+          << ',' << reference_ms[static_cast<std::size_t>(s.minute - 1)] << '\n';
     }
   }
   std::printf(
@@ -242,6 +271,26 @@ int main() {
         verdict(m.growth_last_half_pct < 5), m.cpu_last / m.cpu_first,
         verdict(m.cpu_last <= 1.05 * m.cpu_first), m.dropped, c.dropped,
         verdict(m.dropped <= c.dropped));
+    // The machine's own drift (a neighbour of this virtual machine, the processor's clock) moves
+    // every host's processor time alike; the client's against the browser's beside it does not
+    // move with it.
+    std::printf(
+        "CPU against the browser's beside it: %.2f× in the first ten minutes, %.2f× in "
+        "the last ten\n",
+        m.cpu_first / c.cpu_first, m.cpu_last / c.cpu_last);
+  }
+  {
+    const std::size_t n = reference_ms.size();
+    const std::size_t window = std::max<std::size_t>(1, std::min<std::size_t>(10, n / 3));
+    double first = 0, last = 0;
+    for (std::size_t i = 0; i < window; ++i) {
+      first += reference_ms[i] / static_cast<double>(window);
+      last += reference_ms[n - window + i] / static_cast<double>(window);
+    }
+    std::printf(
+        "the machine: the reference work took %.0f ms in the first ten minutes, %.0f ms in "
+        "the last ten (%.2f×)\n",
+        first, last, last / first);
   }
   std::printf("load after: %s; minutes in %s\n", load_average().c_str(),
               fs::absolute(out / "long-session.csv").c_str());
