@@ -125,12 +125,18 @@ void take_sample(Host& h, int minute) {
   h.last = q;
 }
 
-double mean_cpu(const std::vector<Sample>& s, std::size_t from, std::size_t to) {
-  double sum = 0;
-  for (std::size_t i = from; i < to; ++i) {
-    sum += s[i].cpu_pct;
+// The means of the first and the last ten values (of a third of them in a shorter run).
+struct Ends {
+  double first = 0, last = 0;
+};
+Ends first_and_last(const std::vector<double>& v) {
+  const std::size_t window = std::max<std::size_t>(1, std::min<std::size_t>(10, v.size() / 3));
+  Ends e;
+  for (std::size_t i = 0; i < window; ++i) {
+    e.first += v[i] / static_cast<double>(window);
+    e.last += v[v.size() - window + i] / static_cast<double>(window);
   }
-  return to > from ? sum / static_cast<double>(to - from) : 0;
+  return e;
 }
 
 struct Summary {
@@ -145,15 +151,17 @@ Summary summarize(const Host& h, double pss_start) {
   Summary r;
   r.pss_start = pss_start;
   r.pss_end = s.back().pss_mib;
-  r.pss_half = s[s.size() / 2 - (s.size() > 1 ? 1 : 0)].pss_mib;
+  r.pss_half = s[s.size() / 2 - 1].pss_mib;  // a run has two minutes at least
   r.growth_last_half_pct = (r.pss_end - r.pss_half) / r.pss_half * 100;
-  const std::size_t window = std::max<std::size_t>(1, std::min<std::size_t>(10, s.size() / 3));
-  r.cpu_first = mean_cpu(s, 0, window);
-  r.cpu_last = mean_cpu(s, s.size() - window, s.size());
+  std::vector<double> cpu;
   for (const auto& m : s) {
+    cpu.push_back(m.cpu_pct);
     r.frames += m.frames;
     r.dropped += m.dropped;
   }
+  const Ends ends = first_and_last(cpu);
+  r.cpu_first = ends.first;
+  r.cpu_last = ends.last;
   return r;
 }
 
@@ -279,19 +287,11 @@ int main() {
         "the last ten\n",
         m.cpu_first / c.cpu_first, m.cpu_last / c.cpu_last);
   }
-  {
-    const std::size_t n = reference_ms.size();
-    const std::size_t window = std::max<std::size_t>(1, std::min<std::size_t>(10, n / 3));
-    double first = 0, last = 0;
-    for (std::size_t i = 0; i < window; ++i) {
-      first += reference_ms[i] / static_cast<double>(window);
-      last += reference_ms[n - window + i] / static_cast<double>(window);
-    }
-    std::printf(
-        "the machine: the reference work took %.0f ms in the first ten minutes, %.0f ms in "
-        "the last ten (%.2f×)\n",
-        first, last, last / first);
-  }
+  const Ends machine = first_and_last(reference_ms);
+  std::printf(
+      "the machine: the reference work took %.0f ms in the first ten minutes, %.0f ms in "
+      "the last ten (%.2f×)\n",
+      machine.first, machine.last, machine.last / machine.first);
   std::printf("load after: %s; minutes in %s\n", load_average().c_str(),
               fs::absolute(out / "long-session.csv").c_str());
   return 0;

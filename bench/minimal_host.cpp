@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies,
                                             "web-context", context, nullptr));
   g_object_unref(policies);
+  if (memory != nullptr) {
+    webkit_memory_pressure_settings_free(memory);  // the context keeps a copy
+  }
   if (autoplay) {
     webkit_settings_set_media_playback_requires_user_gesture(
         webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), FALSE);
