@@ -8,6 +8,7 @@ set(shell_core_sources
   page_messages.cpp
   browser_args.cpp
   builder.cpp
+  engine_recovery.cpp
   error_page.cpp
   missing_runtime.cpp
   window_plan.cpp

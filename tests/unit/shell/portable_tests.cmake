@@ -3,6 +3,7 @@
 # others are listed in this folder's CMakeLists.txt alone.
 set(shell_portable_tests
   browser_args_test.cpp
+  engine_recovery_test.cpp
   local_content_test.cpp
   missing_runtime_test.cpp
   window_plan_test.cpp
