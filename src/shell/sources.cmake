@@ -45,6 +45,7 @@ set(shell_gtk_sources
   gtk/media_buffers.cpp
   gtk/playback_watch.cpp
   gtk/screen_awake.cpp
+  gtk/process_failure.cpp
   gtk/extra_ca.cpp
   gtk/web_view.cpp
   gtk/window.cpp

@@ -11,6 +11,7 @@
 #include "shell/gtk/load_failure.h"
 #include "shell/gtk/local_scheme.h"
 #include "shell/gtk/playback_watch.h"
+#include "shell/gtk/process_failure.h"
 
 namespace zarvo::shell::gtk {
 namespace {
@@ -134,6 +135,7 @@ WebKitWebView* make_web_view(AppState& state, const config::WindowEntry& entry,
   show_load_failures(view, plan.error_page_background);
   install_browser_keys(view);
   keep_awake_while_playing(view);
+  recover_from_process_failures(view, plan.start_address, plan.error_page_background);
   return view;
 }
 
