@@ -28,6 +28,7 @@ set(shell_win32_sources
   win32/loader.cpp
   win32/main_window.cpp
   win32/placement.cpp
+  win32/process_failure.cpp
   win32/runtime.cpp
   win32/web_view_host.cpp
   win32/window.cpp
@@ -44,8 +45,8 @@ set(shell_gtk_sources
   gtk/local_scheme.cpp
   gtk/media_buffers.cpp
   gtk/playback_watch.cpp
-  gtk/screen_awake.cpp
   gtk/process_failure.cpp
+  gtk/screen_awake.cpp
   gtk/extra_ca.cpp
   gtk/web_view.cpp
   gtk/window.cpp

@@ -115,8 +115,15 @@ std::optional<WineClient::Record> WineClient::wait_for(const Predicate& matches,
 }
 
 void WineClient::send(const nlohmann::json& command) const {
-  // One write of the whole line, so that the stand-in never reads half a command as complete.
-  const std::string line = command.dump() + "\n";
+  send_all({command});
+}
+
+void WineClient::send_all(const std::vector<nlohmann::json>& commands) const {
+  // One write of whole lines, so that the stand-in never reads half a command as complete.
+  std::string line;
+  for (const auto& command : commands) {
+    line += command.dump() + "\n";
+  }
   const int fd = ::open(control_.c_str(), O_WRONLY | O_APPEND);
   if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
     if (fd >= 0) {

@@ -59,6 +59,9 @@ class WineClient {
                                  std::size_t from = 0) const;
   // Appends one command for the stand-in, as a single line.
   void send(const nlohmann::json& command) const;
+  // Appends commands in one write, so that the stand-in runs them one right after the other,
+  // with nothing of the program's in between but what they cause.
+  void send_all(const std::vector<nlohmann::json>& commands) const;
 
   // The exit status (or -signal) once the program has ended, within the timeout.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout) {

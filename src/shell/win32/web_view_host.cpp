@@ -100,11 +100,12 @@ std::expected<std::shared_ptr<WebViewHost>, ShellError> WebViewHost::create(
   return host;
 }
 
-std::expected<void, ShellError> WebViewHost::run_creation(const std::string& address) {
+void WebViewHost::begin_creation(const std::string& address) {
   address_ = address;
   created_ = false;
   error_.reset();
   scripts_pending_ = 0;
+  error_page_ = false;
   const auto options = make_environment_options(environment_settings_);
   // The completion holds the host only weakly: a host that goes away meanwhile is not revived.
   std::weak_ptr<WebViewHost> weak = weak_from_this();
@@ -118,18 +119,26 @@ std::expected<void, ShellError> WebViewHost::run_creation(const std::string& add
   if (FAILED(hr)) {
     fail("CreateCoreWebView2EnvironmentWithOptions", hr);
   }
+}
+
+std::expected<void, ShellError> WebViewHost::run_creation(const std::string& address) {
+  begin_creation(address);
   // The start-up hook must find the web view in place, so creation is waited for here, with the
   // window's messages and the runtime's completions going on meanwhile.
+  waiting_ = true;
+  const auto done_waiting = [this] { waiting_ = false; };
   MSG message{};
   while (!created_ && !error_) {
     const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) {
+      done_waiting();
       // The window was closed while the web view was on its way: the program ends as usual.
       ::PostQuitMessage(static_cast<int>(message.wParam));
       close_view();
       return {};
     }
     if (got < 0) {
+      done_waiting();
       return std::unexpected(
           ShellError{ShellError::Kind::kWindowCreation,
                      "the message loop failed: " + base::win32::error_text(::GetLastError())});
@@ -137,6 +146,7 @@ std::expected<void, ShellError> WebViewHost::run_creation(const std::string& add
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
+  done_waiting();
   if (error_) {
     close_view();
     return std::unexpected(*error_);
@@ -152,9 +162,20 @@ bool WebViewHost::succeeded(std::string call, HRESULT hr) {
 }
 
 void WebViewHost::fail(std::string call, HRESULT hr) {
-  if (!error_) {
-    error_ = ShellError{ShellError::Kind::kWindowCreation,
-                        "could not create the web view: " + call + " failed: " + hresult_text(hr)};
+  if (error_) {
+    return;
+  }
+  error_ = ShellError{ShellError::Kind::kWindowCreation,
+                      "could not create the web view: " + call + " failed: " + hresult_text(hr)};
+  if (!waiting_) {
+    // A view made again while the program runs has no one to report to: what was made of it
+    // goes, once the runtime's call has returned, and the window stays dark and empty.
+    std::weak_ptr<WebViewHost> weak = weak_from_this();
+    platform::post_to_main([weak] {
+      if (auto self = weak.lock(); self && self->error_) {
+        self->close_view();
+      }
+    });
   }
 }
 
@@ -164,6 +185,7 @@ HRESULT WebViewHost::on_environment(HRESULT hr, ICoreWebView2Environment* enviro
     return S_OK;
   }
   environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
+  watch_browser_exit();
   std::weak_ptr<WebViewHost> weak = weak_from_this();
   const auto done = ControllerDone::make([weak](HRESULT result, ICoreWebView2Controller* c) {
     auto self = weak.lock();
@@ -292,11 +314,12 @@ HRESULT WebViewHost::connect_events() {
                 view_->add_ContentLoading(ContentLoading::make([weak](ICoreWebView2*, auto*) {
                                             if (auto self = weak.lock()) {
                                               ++self->document_;
+                                              self->unresponsive_.reset();
                                             }
                                             return S_OK;
                                           }).get(),
                                           &token));
-  if (!connected) {
+  if (!connected || FAILED(connect_recovery())) {
     return E_FAIL;
   }
   // Every request for the local origin is answered here, from every frame and worker.
@@ -373,6 +396,15 @@ void WebViewHost::add_scripts() {
 }
 
 void WebViewHost::navigate() {
+  if (!waiting_ && ::GetActiveWindow() == window_) {
+    // A view made again while the viewer uses the window takes the keys, as the old one had.
+    focus();
+  }
+  if (std::exchange(error_page_on_creation_, false)) {
+    show_error_page(address_);
+    created_ = true;
+    return;
+  }
   if (const HRESULT hr = view_->Navigate(wide(address_).c_str()); FAILED(hr)) {
     fail("ICoreWebView2::Navigate", hr);
     return;
@@ -496,7 +528,8 @@ void WebViewHost::release(std::function<void()> done) {
     done();
     return;
   }
-  shown_address_ = text_of([&](LPWSTR* out) { return view_->get_Source(out); });
+  shown_address_ =
+      error_page_ ? error_address_ : text_of([&](LPWSTR* out) { return view_->get_Source(out); });
   released_for_exit_ = true;
   const auto environment5 =
       environment_.query<ICoreWebView2Environment5>(IID_ICoreWebView2Environment5);

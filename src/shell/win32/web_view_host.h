@@ -12,11 +12,13 @@
 #include <string>
 
 #include "shell/app_state.h"
+#include "shell/engine_recovery.h"
 #include "shell/shell_error.h"
 #include "shell/win32/com.h"
 #include "shell/win32/environment_options.h"
 #include "shell/win32/full_screen.h"
 #include "shell/win32/loader.h"
+#include "shell/win32/process_failure.h"
 #include "shell/window_plan.h"
 
 namespace zarvo::shell::win32 {
@@ -51,6 +53,8 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
 
  private:
   [[nodiscard]] std::expected<void, ShellError> run_creation(const std::string& address);
+  // Starts creation and returns; the runtime's completions carry it on.
+  void begin_creation(const std::string& address);
   // The first failure ends creation, naming the call.
   void fail(std::string call, HRESULT hr);
   bool succeeded(std::string call, HRESULT hr);
@@ -66,6 +70,22 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   HRESULT on_resource_request(ICoreWebView2WebResourceRequestedEventArgs* args);
   HRESULT on_full_screen_changed();
   HRESULT on_certificate_error(ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);
+
+  // The runtime's processes failing, and the way back.
+  struct BrowserExit {
+    bool exited = false;
+    // What waits for the exit, and the environment kept until it comes.
+    std::function<void()> then;
+    ComPtr<ICoreWebView2Environment5> keep;
+  };
+  void watch_browser_exit();
+  HRESULT connect_recovery();
+  void on_source_changed();
+  HRESULT on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args);
+  void recreate(Recovery recovery, const std::string& address);
+  void show_error_page(const std::string& address);
+  HRESULT on_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+  void retry();
 
   AppState& state_;
   std::string label_;
@@ -84,13 +104,25 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   std::size_t scripts_pending_ = 0;
   bool created_ = false;
   std::optional<ShellError> error_;
+  // Creation is waited for in a loop of its own (at start-up and after an installer's start).
+  bool waiting_ = false;
+  // A view made again after the engine kept dying opens on the error page.
+  bool error_page_on_creation_ = false;
 
   // A new document for every page load: an answer meant for an earlier one is not delivered.
   std::uint64_t document_ = 0;
-  // Set while the web view is let go of for an installer, with the page it showed.
+  // Set while the web view is let go of for an installer.
   bool released_for_exit_ = false;
+  // The address of the page shown, kept as it changes: a view that failed can no longer tell.
   std::string shown_address_;
   FullScreen full_screen_;
+
+  EngineRecovery recovery_;
+  UnresponsiveWatch unresponsive_;
+  std::shared_ptr<BrowserExit> browser_exit_;
+  // The client's error page is up in place of the address that kept failing.
+  bool error_page_ = false;
+  std::string error_address_;
 };
 
 }  // namespace zarvo::shell::win32

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "base/fatal.h"
 #include "shell/builder.h"
 #include "shell/win32/data_folder.h"
+#include "shell/win32/process_failure.h"
 
 namespace zarvo::shell::win32 {
 namespace {
@@ -81,6 +84,68 @@ TEST(Win32FailFast, ReportOnStandardErrorThenAnAbnormalEnd) {
       [](int status) { return static_cast<DWORD>(status) == STATUS_STACK_BUFFER_OVERRUN; },
       "thread 'context-builder' failed at .*win32_shell_test.cpp:\\d+:\\d+:\n"
       "ZARVO TV 를 시작하지 못했습니다: broken\n$");
+}
+
+// Every kind the runtime reports is one of the portable failures; one it does not name yet
+// changes nothing.
+TEST(Win32ProcessFailure, EachKindOfTheRuntimeIsAFailure) {
+  const std::pair<int, EngineFailure> kinds[] = {
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, EngineFailure::kBrowserExited},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, EngineFailure::kRendererExited},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+       EngineFailure::kRendererUnresponsive},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED,
+       EngineFailure::kFrameRendererExited},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED, EngineFailure::kHelperExited},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED,
+       EngineFailure::kHelperExited},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, EngineFailure::kHelperExited},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED, EngineFailure::kHelperExited},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED, EngineFailure::kHelperExited},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED, EngineFailure::kHelperExited},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED + 1, EngineFailure::kHelperExited},
+  };
+  for (const auto& [kind, failure] : kinds) {
+    EXPECT_EQ(engine_failure(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind)), failure) << kind;
+  }
+}
+
+// The reports of a stuck renderer, seconds after the first, and which of them end the wait.
+TEST(Win32ProcessFailure, OnlyReportsWithoutABreakForTheGracePeriodEndTheWait) {
+  using std::chrono::seconds;
+  struct Case {
+    const char* name;
+    std::vector<int> at;        // seconds
+    std::vector<bool> reloads;  // for each report
+  };
+  const Case cases[] = {
+      {"stuck on", {0, 3, 6, 9, 12, 15}, {false, false, false, false, true, false}},
+      {"exactly the grace period", {0, 5, 10}, {false, false, true}},
+      {"answers in time", {0, 3, 6}, {false, false, false}},
+      {"a break of a grace period starts afresh",
+       {0, 3, 13, 16, 19, 23},
+       {false, false, false, false, false, true}},
+      {"stuck again right after a reload",
+       {0, 5, 10, 13, 18, 23},
+       {false, false, true, false, false, true}},
+      // Reports a whole grace period apart tell of a renderer that answered in between.
+      {"reports far apart", {0, 10, 20}, {false, false, false}},
+  };
+  const auto start = UnresponsiveWatch::Clock::time_point{} + std::chrono::hours(1);
+  for (const Case& c : cases) {
+    UnresponsiveWatch watch;
+    for (std::size_t i = 0; i < c.at.size(); ++i) {
+      EXPECT_EQ(watch.reported(start + seconds(c.at[i])), c.reloads[i])
+          << c.name << " at " << c.at[i] << " s";
+    }
+  }
+  // A new document forgets the reports before it.
+  UnresponsiveWatch watch;
+  EXPECT_FALSE(watch.reported(start));
+  watch.reset();
+  EXPECT_FALSE(watch.reported(start + seconds(5)));
+  EXPECT_FALSE(watch.reported(start + seconds(10)));
+  EXPECT_TRUE(watch.reported(start + seconds(15)));
 }
 
 }  // namespace

@@ -101,6 +101,21 @@ void run_on(WebView& view, const json& command) {
     view.page_meets_certificate(text_of(command, "uri"), text_of(command, "pem"), chain);
   } else if (action == "navigate") {
     view.page_navigates(text_of(command, "uri"));
+  } else if (action == "processFailed") {
+    const auto kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(command.at("kind").get<int>());
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+      view.page_crashes_browser(command.value("exitedFirst", false));
+    } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+      view.page_hangs(std::chrono::milliseconds(command.at("ms").get<int>()));
+    } else {
+      view.page_process_fails(
+          kind,
+          static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(command.value(
+              "reason", static_cast<int>(COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED))),
+          command.value("exitCode", 1));
+    }
+  } else if (action == "key") {
+    view.page_presses_key(command.at("key").get<UINT>(), command.value("ctrl", false));
   } else {
     record("badCommand", {{"command", command}, {"why", "unknown"}});
   }

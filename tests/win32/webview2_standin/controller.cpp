@@ -19,6 +19,8 @@ Controller::Controller(ComPtr<Environment> environment, HWND parent)
       parent_(parent),
       view_(parent) {
   view_.fill(background_);
+  webview_->attach(this);
+  environment_->controller_opened(this);
 }
 
 Controller::~Controller() {
@@ -44,8 +46,9 @@ void Controller::close(bool by_host) {
   closed_ = true;
   record("closed", {{"byHost", by_host}});
   view_.destroy();
+  accelerator_key_.clear();
   webview_->close();
-  environment_->controller_closed();
+  environment_->controller_closed(this);
 }
 
 HRESULT Controller::Close() {

@@ -1,10 +1,12 @@
 #pragma once
 
 // The controller of one web view: its place in the host's window, its visibility, focus and
-// background, and Close, after which it and its web view refuse every call.
+// background, its accelerator keys, and Close, after which it and its web view refuse every call.
+// The browser process's end closes it as well.
 
 #include "com.h"
 #include "environment.h"
+#include "events.h"
 #include "standin_stubs.h"
 #include "view_window.h"
 #include "webview.h"
@@ -14,6 +16,12 @@ namespace zarvo::standin {
 class Controller final : public ComObject<ControllerStubs> {
  public:
   Controller(ComPtr<Environment> environment, HWND parent);
+
+  // A key goes down while the view has the focus, with Ctrl held or not.
+  void presses_key(UINT key, bool ctrl);
+  // The browser process ended under it.
+  void browser_gone();
+  Environment& environment() const { return *environment_.get(); }
 
   // ICoreWebView2Controller
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override;
@@ -26,6 +34,8 @@ class Controller final : public ComObject<ControllerStubs> {
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
   HRESULT STDMETHODCALLTYPE Close() override;
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) override;
+  ZARVO_STANDIN_EVENT(AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler,
+                      accelerator_key_)
   // ICoreWebView2Controller2
   HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* color) override;
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override;
@@ -43,6 +53,8 @@ class Controller final : public ComObject<ControllerStubs> {
   bool visible_ = true;
   COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
   bool closed_ = false;
+  EventSource<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_key_{
+      "AcceleratorKeyPressed"};
 };
 
 }  // namespace zarvo::standin

@@ -1,5 +1,7 @@
 #include "environment.h"
 
+#include <algorithm>
+
 #include "controller.h"
 #include "event_args.h"
 #include "record.h"
@@ -36,6 +38,11 @@ HRESULT Environment::CreateCoreWebView2Controller(
   if (!::IsWindow(parent)) {
     return E_INVALIDARG;
   }
+  if (browser_exited_) {
+    // Its browser process is gone: nothing of the environment can be made any more.
+    record("afterBrowserExit", {{"method", "CreateCoreWebView2Controller"}});
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
   record("controller", {{"parent", reinterpret_cast<std::uintptr_t>(parent)}});
   ++open_controllers_;
   const auto self = ComPtr<Environment>::share(this);
@@ -58,17 +65,24 @@ HRESULT Environment::CreateCoreWebView2Controller(
   return S_OK;
 }
 
-void Environment::controller_closed() {
-  if (--open_controllers_ > 0) {
+void Environment::controller_opened(Controller* controller) {
+  controllers_.push_back(controller);
+}
+
+void Environment::controller_closed(Controller* controller) {
+  std::erase(controllers_, controller);
+  if (browser_exited_ || --open_controllers_ > 0) {
     return;
   }
   // The browser process ends once nothing of it is in use; the event comes afterwards.
   const auto self = ComPtr<Environment>::share(this);
-  ui_.post([self] {
-    record("browserProcessExited");
-    const auto args = make<ProcessExitedArgs>();
-    self->process_exited_.raise(self.get(), args.get());
-  });
+  ui_.post([self] { self->raise_exited(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL); });
+}
+
+void Environment::raise_exited(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind) {
+  record("browserProcessExited", {{"kind", static_cast<int>(kind)}});
+  const auto args = make<ProcessExitedArgs>(kind);
+  process_exited_.raise(this, args.get());
 }
 
 HRESULT Environment::CreateWebResourceResponse(IStream* content, int status_code,

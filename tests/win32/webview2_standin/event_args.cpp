@@ -68,11 +68,61 @@ HRESULT NavigationCompletedArgs::get_NavigationId(UINT64* id) {
 
 HRESULT ProcessExitedArgs::get_BrowserProcessExitKind(
     COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* kind) {
-  return give(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL, kind);
+  return give(kind_, kind);
 }
 HRESULT ProcessExitedArgs::get_BrowserProcessId(UINT32* id) {
   // The stand-in's "browser" runs in the host's own process.
   return give(static_cast<UINT32>(::GetCurrentProcessId()), id);
+}
+
+HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {
+  return give(kind_, kind);
+}
+HRESULT ProcessFailedArgs::get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) {
+  return give(reason_, reason);
+}
+HRESULT ProcessFailedArgs::get_ExitCode(int* exit_code) {
+  return give(exit_code_, exit_code);
+}
+HRESULT ProcessFailedArgs::get_ProcessDescription(LPWSTR* description) {
+  // Empty for the processes the runtime gives no description, which is all of the stand-in's.
+  return co_task_copy(std::string_view(), description);
+}
+
+COREWEBVIEW2_PHYSICAL_KEY_STATUS AcceleratorKeyArgs::status() const {
+  const bool up = kind_ == COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP ||
+                  kind_ == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
+  COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
+  status.RepeatCount = 1;
+  status.ScanCode = ::MapVirtualKeyW(key_, MAPVK_VK_TO_VSC);
+  status.IsExtendedKey = FALSE;
+  status.IsMenuKeyDown = FALSE;
+  status.WasKeyDown = repeated_ || up ? TRUE : FALSE;
+  status.IsKeyReleased = up ? TRUE : FALSE;
+  return status;
+}
+HRESULT AcceleratorKeyArgs::get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) {
+  return give(kind_, kind);
+}
+HRESULT AcceleratorKeyArgs::get_VirtualKey(UINT* key) {
+  return give(key_, key);
+}
+HRESULT AcceleratorKeyArgs::get_KeyEventLParam(INT* lparam) {
+  // The window message's LPARAM, laid out as WM_KEYDOWN's.
+  const COREWEBVIEW2_PHYSICAL_KEY_STATUS s = status();
+  const auto bits = static_cast<UINT32>(s.RepeatCount) | (static_cast<UINT32>(s.ScanCode) << 16) |
+                    (s.WasKeyDown ? 1u << 30 : 0u) | (s.IsKeyReleased ? 1u << 31 : 0u);
+  return give(static_cast<INT>(bits), lparam);
+}
+HRESULT AcceleratorKeyArgs::get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status_out) {
+  return give(status(), status_out);
+}
+HRESULT AcceleratorKeyArgs::get_Handled(BOOL* handled) {
+  return give(handled_, handled);
+}
+HRESULT AcceleratorKeyArgs::put_Handled(BOOL handled) {
+  handled_ = handled != FALSE;
+  return S_OK;
 }
 
 Deferral::~Deferral() {

@@ -81,12 +81,61 @@ class NavigationCompletedArgs final : public ComObject<NavigationCompletedArgsSt
   COREWEBVIEW2_WEB_ERROR_STATUS status_;
 };
 
-// The browser process ended because the last web view of the environment closed.
+// The browser process ended: normally, because the last web view of the environment closed, or
+// by failing.
 class ProcessExitedArgs final : public ComObject<ProcessExitedArgsStubs> {
  public:
+  explicit ProcessExitedArgs(
+      COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind = COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL)
+      : kind_(kind) {}
   HRESULT STDMETHODCALLTYPE
   get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* kind) override;
   HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) override;
+
+ private:
+  COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind_;
+};
+
+// One process of the runtime that ended or stopped answering.
+class ProcessFailedArgs final : public ComObject<ProcessFailedArgsStubs> {
+ public:
+  ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                    COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exit_code)
+      : kind_(kind), reason_(reason), exit_code_(exit_code) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override;
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) override;
+  HRESULT STDMETHODCALLTYPE get_ExitCode(int* exit_code) override;
+  HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* description) override;
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason_;
+  int exit_code_;
+};
+
+// A key pressed while the web view has the focus that may be a shortcut: Ctrl or Alt is held, or
+// it maps to no character.
+class AcceleratorKeyArgs final : public ComObject<AcceleratorKeyArgsStubs> {
+ public:
+  AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, bool repeated)
+      : kind_(kind), key_(key), repeated_(repeated) {}
+  bool handled() const { return handled_; }
+
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override;
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override;
+  HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) override;
+  HRESULT STDMETHODCALLTYPE
+  get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) override;
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override;
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override;
+
+ private:
+  COREWEBVIEW2_PHYSICAL_KEY_STATUS status() const;
+
+  COREWEBVIEW2_KEY_EVENT_KIND kind_;
+  UINT key_;
+  bool repeated_;
+  bool handled_ = false;
 };
 
 class Deferral final : public ComObject<DeferralStubs> {

@@ -11,6 +11,8 @@ namespace {
 
 constexpr UINT kRunTask = WM_APP + 1;
 constexpr UINT_PTR kTimerId = 1;
+// The one-shot timers take the ids from here on.
+constexpr UINT_PTR kFirstDelayedId = 2;
 constexpr wchar_t kClassName[] = L"ZarvoStandinUiThread";
 
 }  // namespace
@@ -37,7 +39,7 @@ UiThread& UiThread::current() {
   return *mine;
 }
 
-UiThread::UiThread() : thread_(::GetCurrentThreadId()) {
+UiThread::UiThread() : thread_(::GetCurrentThreadId()), next_delayed_(kFirstDelayedId) {
   static const bool registered = [] {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -71,6 +73,12 @@ void UiThread::every(std::chrono::milliseconds period, Task task) {
   ::SetTimer(window_, kTimerId, static_cast<UINT>(period.count()), nullptr);
 }
 
+void UiThread::after(std::chrono::milliseconds delay, Task task) {
+  const UINT_PTR id = next_delayed_++;
+  delayed_.emplace(id, std::move(task));
+  ::SetTimer(window_, id, static_cast<UINT>(delay.count()), nullptr);
+}
+
 void UiThread::run_one() {
   Task task;
   {
@@ -97,6 +105,15 @@ LRESULT CALLBACK UiThread::window_proc(HWND window, UINT message, WPARAM wparam,
   if (self != nullptr && message == WM_TIMER && wparam == kTimerId && self->periodic_) {
     self->periodic_();
     return 0;
+  }
+  if (self != nullptr && message == WM_TIMER) {
+    if (const auto found = self->delayed_.find(wparam); found != self->delayed_.end()) {
+      ::KillTimer(window, wparam);
+      const Task task = std::move(found->second);
+      self->delayed_.erase(found);
+      task();
+      return 0;
+    }
   }
   return ::DefWindowProcW(window, message, wparam, lparam);
 }

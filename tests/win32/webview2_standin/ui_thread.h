@@ -9,6 +9,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string_view>
 
@@ -30,6 +31,8 @@ class UiThread {
   void post(Task task);
   // Runs the task every `period` from the message loop; one such task per thread.
   void every(std::chrono::milliseconds period, Task task);
+  // Runs the task once, from the message loop, when the delay has passed.
+  void after(std::chrono::milliseconds delay, Task task);
 
  private:
   UiThread();
@@ -41,6 +44,8 @@ class UiThread {
   std::mutex lock_;
   std::deque<Task> tasks_;
   Task periodic_;
+  std::map<UINT_PTR, Task> delayed_;  // by timer id
+  UINT_PTR next_delayed_;
 };
 
 // RPC_E_WRONG_THREAD, recorded with the method's name, when the caller is not on the thread

@@ -48,6 +48,8 @@ ComPtr<WebView> WebView::newest_open() {
 
 void WebView::close() {
   closed_ = true;
+  controller_ = nullptr;
+  end_hang("closed");
   navigation_starting_.clear();
   content_loading_.clear();
   source_changed_.clear();
@@ -57,6 +59,7 @@ void WebView::close() {
   resource_requested_.clear();
   close_requested_.clear();
   certificate_error_.clear();
+  process_failed_.clear();
 }
 
 HRESULT WebView::usable(const char* method) const {
@@ -85,6 +88,9 @@ HRESULT WebView::get_Profile(ICoreWebView2Profile** profile) {
 }
 
 HRESULT WebView::get_Source(LPWSTR* uri) {
+  if (const HRESULT hr = usable("get_Source"); FAILED(hr)) {
+    return hr;
+  }
   return co_task_copy(std::wstring_view(source_), uri);
 }
 
@@ -100,12 +106,15 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
     record("navigateRefused", {{"uri", utf8(uri)}});
     return E_INVALIDARG;
   }
-  record("navigate", {{"uri", utf8(uri)}, {"pendingScripts", scripts_pending_}});
+  record("navigate",
+         {{"uri", utf8(uri)}, {"pendingScripts", scripts_pending_}, {"tick", ::GetTickCount64()}});
   start_navigation(uri, /*user_initiated=*/false);
   return S_OK;
 }
 
 void WebView::start_navigation(const std::wstring& uri, bool user_initiated) {
+  // The stuck document is left for a new one, in a renderer that answers.
+  end_hang("navigation");
   const UINT64 id = ++last_navigation_id_;
   const auto self = ComPtr<WebView>::share(this);
   ui_.post([self, uri, id, user_initiated] { self->navigation_starts(uri, id, user_initiated); });

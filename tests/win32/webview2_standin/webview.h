@@ -4,6 +4,7 @@
 // page would do in it, driven by the control file. It loads no page: a navigation is its events,
 // delivered in the runtime's order from the UI thread's message loop.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 
 namespace zarvo::standin {
 
+class Controller;
+
 class WebView final : public ComObject<WebViewStubs> {
  public:
   WebView(UiThread& ui, const std::wstring& user_data_folder);
@@ -25,6 +28,13 @@ class WebView final : public ComObject<WebViewStubs> {
   static ComPtr<WebView> newest_open();
   // Closing its controller closes it: every handler is let go and every method refuses.
   void close();
+  // The controller it belongs to, for what reaches it through the controller: keys, and the
+  // browser process they share. Null once closed.
+  void attach(Controller* controller) { controller_ = controller; }
+  // The browser process ended: the view is closed, and says so with ProcessFailed.
+  void browser_exits();
+  // The runtime's own reload, for its reload keys.
+  void browser_reloads();
 
   // What the page does.
   void page_posts_message(const std::string& source, const std::string& json,
@@ -37,11 +47,20 @@ class WebView final : public ComObject<WebViewStubs> {
   void page_meets_certificate(const std::string& uri, const std::string& pem,
                               const std::vector<std::string>& chain);
   void page_navigates(const std::string& uri);
+  // A process of the runtime under the page ends (any kind but the browser's, which goes through
+  // the environment), or the page's renderer stops answering for `unresponsive_ms`.
+  void page_process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                          COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exit_code);
+  void page_hangs(std::chrono::milliseconds unresponsive_ms);
+  void page_crashes_browser(bool exited_first);
+  void page_presses_key(UINT key, bool ctrl);
 
   // ICoreWebView2
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
+  HRESULT STDMETHODCALLTYPE Reload() override;
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
@@ -68,6 +87,7 @@ class WebView final : public ComObject<WebViewStubs> {
                       resource_requested_)
   ZARVO_STANDIN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler,
                       close_requested_)
+  ZARVO_STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, process_failed_)
   // ICoreWebView2_13
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** profile) override;
   // ICoreWebView2_14
@@ -103,8 +123,13 @@ class WebView final : public ComObject<WebViewStubs> {
   void navigation_starts(const std::wstring& uri, UINT64 id, bool user_initiated);
   void navigation_commits(const std::wstring& uri, UINT64 id);
   void navigation_completes(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
+  void raise_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                     COREWEBVIEW2_PROCESS_FAILED_REASON reason, int exit_code);
+  void report_hang(UINT64 hang);
+  void end_hang(const char* cause);
 
   UiThread& ui_;
+  Controller* controller_ = nullptr;
   ComPtr<Settings> settings_;
   ComPtr<Profile> profile_;
   bool closed_ = false;
@@ -115,6 +140,11 @@ class WebView final : public ComObject<WebViewStubs> {
   int scripts_pending_ = 0;  // added, their completion not yet delivered
   std::vector<std::wstring> script_ids_;
   std::vector<Filter> filters_;
+  // The renderer's hang under way (0: it answers), when it began and how long it lasts.
+  UINT64 hang_ = 0;
+  UINT64 hangs_ = 0;
+  ULONGLONG hang_started_ = 0;
+  std::chrono::milliseconds hang_for_{0};
   EventSource<ICoreWebView2NavigationStartingEventHandler> navigation_starting_{
       "NavigationStarting"};
   EventSource<ICoreWebView2ContentLoadingEventHandler> content_loading_{"ContentLoading"};
@@ -130,6 +160,7 @@ class WebView final : public ComObject<WebViewStubs> {
       "WindowCloseRequested"};
   EventSource<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificate_error_{
       "ServerCertificateErrorDetected"};
+  EventSource<ICoreWebView2ProcessFailedEventHandler> process_failed_{"ProcessFailed"};
 };
 
 }  // namespace zarvo::standin
