@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "base/win32/text.h"
+
 namespace zarvo::shell::win32 {
 
 // Owns one reference to a COM object.
@@ -76,6 +78,15 @@ struct CoTaskMemDeleter {
   void operator()(wchar_t* p) const { ::CoTaskMemFree(p); }
 };
 using CoTaskString = std::unique_ptr<wchar_t, CoTaskMemDeleter>;
+
+// The text a getter hands out in a string of its allocation; empty when the call failed.
+template <typename Getter>
+std::string text_of(Getter get) {
+  wchar_t* raw = nullptr;
+  const HRESULT hr = get(&raw);
+  CoTaskString owned(raw);
+  return SUCCEEDED(hr) && owned ? base::win32::narrow(owned.get()) : std::string();
+}
 
 // A copy of `text` that the caller frees with CoTaskMemFree, as COM getters hand out strings.
 wchar_t* co_task_copy(const std::wstring& text);

@@ -16,11 +16,7 @@
 namespace zarvo::shell::win32 {
 namespace {
 
-using base::win32::narrow;
 using base::win32::wide;
-
-// How long a view made again waits for the old browser process to let go of the data folder.
-constexpr UINT kExitWaitMs = 5000;
 
 template <typename Interface, const IID& kIid>
 using Handler = Callback<Interface, kIid>;
@@ -69,25 +65,49 @@ bool UnresponsiveWatch::reported(Clock::time_point now) {
 }
 
 void WebViewHost::watch_browser_exit() {
-  auto watch = std::make_shared<BrowserExit>();
-  browser_exit_ = watch;
+  browser_exit_.reset();
   const auto environment5 =
       environment_.query<ICoreWebView2Environment5>(IID_ICoreWebView2Environment5);
   if (!environment5) {
     return;
   }
-  // The browser's end and the view's failure come in either order: whichever is second finds
-  // the first noted here.
+  // The browser's end and what waits for it come in either order: whichever is second finds
+  // the first noted here. The handler's own call is still on the stack when it runs, so what
+  // waits runs after it has returned.
+  auto watch = std::make_shared<BrowserExit>();
   EventRegistrationToken token{};
-  environment5->add_BrowserProcessExited(
-      BrowserExited::make([watch](ICoreWebView2Environment*, auto*) {
-        watch->exited = true;
-        if (watch->then) {
-          platform::post_to_main(std::exchange(watch->then, nullptr));
-        }
-        return S_OK;
-      }).get(),
-      &token);
+  if (SUCCEEDED(environment5->add_BrowserProcessExited(
+          BrowserExited::make([watch](ICoreWebView2Environment*, auto*) {
+            watch->exited = true;
+            if (watch->then) {
+              platform::post_to_main(std::exchange(watch->then, nullptr));
+            }
+            return S_OK;
+          }).get(),
+          &token))) {
+    browser_exit_ = std::move(watch);
+  }
+}
+
+void WebViewHost::after_browser_exit(std::function<void()> then) {
+  auto watch = std::exchange(browser_exit_, nullptr);
+  if (!watch || watch->exited) {
+    environment_.reset();
+    then();
+    return;
+  }
+  // The environment is kept until then, for the event to come.
+  watch->keep = environment_.query<ICoreWebView2Environment5>(IID_ICoreWebView2Environment5);
+  environment_.reset();
+  watch->then = [watch, then = std::move(then)] {
+    watch->keep.reset();
+    then();
+  };
+  run_after(kBrowserExitWaitMs, [watch] {
+    if (watch->then) {
+      std::exchange(watch->then, nullptr)();
+    }
+  });
 }
 
 HRESULT WebViewHost::connect_recovery() {
@@ -125,11 +145,9 @@ void WebViewHost::on_source_changed() {
   if (error_page_) {
     return;
   }
-  wchar_t* raw = nullptr;
-  const HRESULT hr = view_->get_Source(&raw);
-  const CoTaskString owned(raw);
-  if (SUCCEEDED(hr) && owned) {
-    shown_address_ = narrow(owned.get());
+  if (std::string source = text_of([&](LPWSTR* out) { return view_->get_Source(out); });
+      !source.empty()) {
+    shown_address_ = std::move(source);
   }
 }
 
@@ -152,9 +170,7 @@ HRESULT WebViewHost::on_process_failed(ICoreWebView2* sender,
   // The document that asked the bridge something is gone: its answers are not delivered.
   ++document_;
   unresponsive_.reset();
-  std::string address = error_page_              ? error_address_
-                        : shown_address_.empty() ? plan_.start_address
-                                                 : shown_address_;
+  std::string address = shown_address_.empty() ? plan_.start_address : shown_address_;
   if (failure == EngineFailure::kBrowserExited) {
     // The view is closed already and every call on it fails. It is let go of once its handler
     // has returned; meanwhile the window's resizing and focus find no view to touch.
@@ -182,36 +198,18 @@ HRESULT WebViewHost::on_process_failed(ICoreWebView2* sender,
 void WebViewHost::recreate(Recovery recovery, const std::string& address) {
   error_page_ = false;
   std::weak_ptr<WebViewHost> weak = weak_from_this();
-  auto watch = std::exchange(browser_exit_, nullptr);
-  auto again = [weak, watch, recovery, address] {
-    if (watch) {
-      watch->keep.reset();
-    }
+  // The old browser process still holds the data folder: the new one starts once it has let go.
+  after_browser_exit([weak, recovery, address] {
     if (auto self = weak.lock()) {
       self->error_page_on_creation_ = recovery == Recovery::kErrorPage;
       self->begin_creation(address);
-    }
-  };
-  if (!watch || watch->exited) {
-    environment_.reset();
-    again();
-    return;
-  }
-  // The old browser process still holds the data folder: the new one starts once it has let
-  // go, or after a bounded wait. Its environment is kept until then, for the event to come.
-  watch->keep = environment_.query<ICoreWebView2Environment5>(IID_ICoreWebView2Environment5);
-  environment_.reset();
-  watch->then = std::move(again);
-  run_after(kExitWaitMs, [watch] {
-    if (watch->then) {
-      std::exchange(watch->then, nullptr)();
     }
   });
 }
 
 void WebViewHost::show_error_page(const std::string& address) {
   error_page_ = true;
-  error_address_ = address;
+  shown_address_ = address;
   const std::string html = error_page_html(kEngineFailedText, address, plan_.error_page_background);
   // Should even this fail, the window keeps its dark background.
   if (view_) {
@@ -256,7 +254,7 @@ void WebViewHost::retry() {
     return;
   }
   error_page_ = false;
-  view_->Navigate(wide(error_address_).c_str());
+  view_->Navigate(wide(shown_address_).c_str());
 }
 
 }  // namespace zarvo::shell::win32

@@ -19,9 +19,6 @@ namespace {
 using base::win32::narrow;
 using base::win32::wide;
 
-// How long the hand-over to an installer waits for the runtime's processes to end.
-constexpr UINT kReleaseWaitMs = 5000;
-
 template <typename Interface, const IID& kIid>
 using Handler = Callback<Interface, kIid>;
 
@@ -41,8 +38,6 @@ using FullScreenChanged = Handler<ICoreWebView2ContainsFullScreenElementChangedE
                                   IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler>;
 using ContentLoading =
     Handler<ICoreWebView2ContentLoadingEventHandler, IID_ICoreWebView2ContentLoadingEventHandler>;
-using ProcessExited = Handler<ICoreWebView2BrowserProcessExitedEventHandler,
-                              IID_ICoreWebView2BrowserProcessExitedEventHandler>;
 using CertificateError = Handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler,
                                  IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler>;
 
@@ -50,15 +45,6 @@ using CertificateError = Handler<ICoreWebView2ServerCertificateErrorDetectedEven
 std::vector<std::weak_ptr<WebViewHost>>& live_hosts() {
   static std::vector<std::weak_ptr<WebViewHost>> hosts;
   return hosts;
-}
-
-// The text a getter hands out in a string of its allocation; empty when the call failed.
-template <typename Getter>
-std::string text_of(Getter get) {
-  wchar_t* raw = nullptr;
-  const HRESULT hr = get(&raw);
-  CoTaskString owned(raw);
-  return SUCCEEDED(hr) && owned ? narrow(owned.get()) : std::string();
 }
 
 COREWEBVIEW2_PREFERRED_COLOR_SCHEME color_scheme(const std::optional<config::Theme>& theme) {
@@ -528,43 +514,15 @@ void WebViewHost::release(std::function<void()> done) {
     done();
     return;
   }
-  shown_address_ =
-      error_page_ ? error_address_ : text_of([&](LPWSTR* out) { return view_->get_Source(out); });
+  // The error page stands in for the address it was shown for, which is kept.
+  if (!error_page_) {
+    shown_address_ = text_of([&](LPWSTR* out) { return view_->get_Source(out); });
+  }
   released_for_exit_ = true;
-  const auto environment5 =
-      environment_.query<ICoreWebView2Environment5>(IID_ICoreWebView2Environment5);
   controller_->Close();
   view_.reset();
   controller_.reset();
-  environment_.reset();
-  if (!environment5) {
-    done();
-    return;
-  }
-  // Whichever comes first, the browser process's end or the time limit, hands over; the other
-  // finds the work done.
-  auto finish = std::make_shared<std::function<void()>>(std::move(done));
-  auto token = std::make_shared<EventRegistrationToken>();
-  auto hold = std::make_shared<ComPtr<ICoreWebView2Environment5>>(environment5);
-  auto once = [finish, token, hold] {
-    if (*finish) {
-      (*hold)->remove_BrowserProcessExited(*token);
-      hold->reset();
-      std::exchange(*finish, nullptr)();
-    }
-  };
-  const HRESULT hr = environment5->add_BrowserProcessExited(
-      ProcessExited::make([once](ICoreWebView2Environment*, auto*) {
-        // The handler's own call is still on the stack: finish after it has returned.
-        platform::post_to_main(once);
-        return S_OK;
-      }).get(),
-      token.get());
-  if (FAILED(hr)) {
-    once();
-    return;
-  }
-  run_after(kReleaseWaitMs, once);
+  after_browser_exit(std::move(done));
 }
 
 void WebViewHost::restore() {

@@ -71,6 +71,10 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   HRESULT on_full_screen_changed();
   HRESULT on_certificate_error(ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);
 
+  // How long the host waits for a browser process to end before it goes on: the hand-over to an
+  // installer, and a new browser on the same data folder.
+  static constexpr UINT kBrowserExitWaitMs = 5000;
+
   // The runtime's processes failing, and the way back.
   struct BrowserExit {
     bool exited = false;
@@ -79,6 +83,9 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     ComPtr<ICoreWebView2Environment5> keep;
   };
   void watch_browser_exit();
+  // Lets go of the environment and runs `then` on the main thread once its browser process has
+  // ended, or after kBrowserExitWaitMs, whichever comes first.
+  void after_browser_exit(std::function<void()> then);
   HRESULT connect_recovery();
   void on_source_changed();
   HRESULT on_process_failed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args);
@@ -120,9 +127,8 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   EngineRecovery recovery_;
   UnresponsiveWatch unresponsive_;
   std::shared_ptr<BrowserExit> browser_exit_;
-  // The client's error page is up in place of the address that kept failing.
+  // The client's error page is up in place of the shown address, which kept failing.
   bool error_page_ = false;
-  std::string error_address_;
 };
 
 }  // namespace zarvo::shell::win32
