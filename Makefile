@@ -6,6 +6,9 @@ FUZZ_BUILD := build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_CXX ?= clang++-19
 FUZZ_CC  ?= clang-19
+# Parallel jobs of every build and test run: the cores this process may use (a CPU set given with
+# taskset or a container's limit counts, not the machine's).
+JOBS ?= $(shell nproc)
 
 .PHONY: setup configure build run test bench format check-format clean check-asan check-release \
 	fuzz fuzz-build package package-windows check-package check-apt
@@ -19,26 +22,26 @@ $(BUILD)/build.ninja: CMakeLists.txt CMakePresets.json
 configure: setup $(BUILD)/build.ninja
 
 build: configure
-	cmake --build --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # The client and the demo service, and nothing else: no tests, benchmarks or Windows layer.
 run:
 	@scripts/setup run
 	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
-	cmake --build --preset $(PRESET) --target mirv demo_site demo_update
+	cmake --build --preset $(PRESET) -j $(JOBS) --target mirv demo_site demo_update
 	@scripts/run-demo $(BUILD)
 
 test: build fuzz-build
-	ctest --preset $(PRESET) -j2
-	FUZZ_SECONDS=10 ctest --test-dir $(FUZZ_BUILD) -L fuzz -j2 --output-on-failure
+	ctest --preset $(PRESET) -j $(JOBS)
+	FUZZ_SECONDS=10 ctest --test-dir $(FUZZ_BUILD) -L fuzz -j $(JOBS) --output-on-failure
 
 # Every unit and window test again, built with AddressSanitizer and UndefinedBehaviorSanitizer;
 # the live-playback tests only in `make test` (see tests/window/media/CMakeLists.txt), and the
 # Windows layer's only there too (see tests/window/wine/CMakeLists.txt).
 check-asan: setup
 	cmake --preset asan
-	cmake --build --preset asan -j 2
-	ctest --preset asan -j2 -LE playback
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS) -LE playback
 
 # The release preset as a maintainer builds it (warnings are errors), with deployment settings
 # for a stand-in host and a key pair made for this run only.
@@ -47,11 +50,11 @@ check-release: setup
 	  minisign -G -W -f -p "$$keys/minisign.pub" -s "$$keys/minisign.key" >/dev/null && \
 	  cmake --preset release -DZARVO_SERVICE_HOST=tv.zarvo.example -DZARVO_MAKER_DOMAIN=zarvo.tv \
 	    -DZARVO_MAKER_NAME=ZARVO -DZARVO_UPDATER_PUBKEY="$$(base64 -w0 "$$keys/minisign.pub")" && \
-	  cmake --build --preset release -j 2
+	  cmake --build --preset release -j $(JOBS)
 
 fuzz-build: setup
 	cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_C_COMPILER=$(FUZZ_CC)
-	cmake --build $(FUZZ_BUILD) -j 2
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS, one after another; what they find is kept in
 # $(FUZZ_BUILD)/corpus, crashes in $(FUZZ_BUILD)/artifacts.
@@ -68,7 +71,7 @@ PACKAGE_PRESET = $(if $(filter dev,$(PACKAGE)),deb-dev,deb)
 export ZARVO_SERVICE_HOST ZARVO_MAKER_DOMAIN ZARVO_MAKER_NAME ZARVO_UPDATER_PUBKEY ZARVO_APT_KEYRING
 package: setup
 	cmake --preset $(PACKAGE_PRESET)
-	cmake --build --preset $(PACKAGE_PRESET) -j 2
+	cmake --build --preset $(PACKAGE_PRESET) -j $(JOBS)
 	packaging/pack-deb build/$(PACKAGE_PRESET) build/$(PACKAGE_PRESET)
 
 # The Windows installer "ZARVO TV-VERSION-setup.exe", cross-built: in build/windows-package
@@ -77,7 +80,7 @@ package: setup
 WINDOWS_PRESET = $(if $(filter dev,$(PACKAGE)),windows-package-dev,windows-package)
 package-windows: setup
 	cmake --preset $(WINDOWS_PRESET)
-	cmake --build --preset $(WINDOWS_PRESET) -j 2 --target windows_installer
+	cmake --build --preset $(WINDOWS_PRESET) -j $(JOBS) --target windows_installer
 	@ls -l build/$(WINDOWS_PRESET)/*-setup.exe
 
 # Installs the dev package into a new Debian root, starts it there under Xvfb on the demo service,
