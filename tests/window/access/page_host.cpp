@@ -124,7 +124,7 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
   entry.incognito = true;
   std::vector<shell::RunningService> running;
   for (auto& s : services) {
-    running.push_back({std::move(s), nullptr});
+    running.push_back({std::move(s)});
   }
   state_ = std::make_shared<shell::AppState>(shell::AppState{
       .context =
