@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/processes.h"
 #include "support/tls.h"
 
 extern char** environ;
@@ -124,27 +125,6 @@ bool private_mounts() {
   write_text("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
   write_text("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
   return true;
-}
-
-std::map<pid_t, pid_t> parent_map() {
-  std::map<pid_t, pid_t> parent;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    const std::string stat = read_file(entry.path() / "stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) {
-      continue;
-    }
-    std::istringstream rest(stat.substr(close + 2));
-    char state = 0;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    parent[std::stoi(name)] = ppid;
-  }
-  return parent;
 }
 
 }  // namespace
@@ -348,19 +328,13 @@ std::vector<pid_t> HostProcess::tree() const {
   // handler does).
   const std::string own_home = "HOME=" + home_.path().string();
   const auto is_ours = [&](pid_t pid) {
-    std::istringstream env(read_file("/proc/" + std::to_string(pid) + "/environ"));
-    for (std::string entry; std::getline(env, entry, '\0');) {
-      if (entry == own_home) {
-        return true;
-      }
-    }
-    return false;
+    return std::ranges::count(testing::process_environment(pid), own_home) > 0;
   };
-  std::vector<pid_t> pids = process_tree(pid_);
-  for (const auto& [pid, parent] : parent_map()) {
+  std::vector<pid_t> pids = testing::process_tree(pid_);
+  for (const auto& [pid, parent] : testing::process_parents()) {
     if (parent == ::getpid() && pid != pid_ && is_ours(pid) &&
         std::find(pids.begin(), pids.end(), pid) == pids.end()) {
-      for (pid_t p : process_tree(pid)) {
+      for (pid_t p : testing::process_tree(pid)) {
         pids.push_back(p);
       }
     }
@@ -374,19 +348,6 @@ HostProcess::~HostProcess() {
 
 std::string HostProcess::stderr_text() const {
   return read_file(home_.path() / "stderr.txt");
-}
-
-std::vector<pid_t> process_tree(pid_t root) {
-  const auto parent = parent_map();
-  std::vector<pid_t> out{root};
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    for (const auto& [pid, ppid] : parent) {
-      if (ppid == out[i]) {
-        out.push_back(pid);
-      }
-    }
-  }
-  return out;
 }
 
 TreeMemory tree_memory(const std::vector<pid_t>& pids) {
@@ -409,18 +370,10 @@ TreeMemory tree_memory(const std::vector<pid_t>& pids) {
 double tree_cpu_ms(const std::vector<pid_t>& pids) {
   long ticks = 0;
   for (pid_t p : pids) {
-    const std::string stat = read_file("/proc/" + std::to_string(p) + "/stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) {
-      continue;
-    }
-    // After the name: state is field 3; utime, stime, cutime, cstime are fields 14 to 17.
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= 17 && rest >> field; ++i) {
-      if (i >= 14) {
-        ticks += std::stol(field);
-      }
+    // utime, stime, cutime and cstime are fields 14 to 17; the fields given start at the 3rd.
+    const auto fields = testing::stat_fields(p);
+    for (std::size_t field = 14; field <= 17 && field - 3 < fields.size(); ++field) {
+      ticks += std::stol(fields[field - 3]);
     }
   }
   return static_cast<double>(ticks) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
