@@ -74,6 +74,32 @@ void quiet_stdio(const char* err_path) {
   ::dup2(err, 2);
 }
 
+// Starts a server that tells where it can be reached in one line on a pipe, whose descriptor its
+// command line names (`argv_for` gets the number), and waits for that line. Sets `pid` and
+// returns the line; throws when the server ends without saying it.
+std::string start_announcing(
+    pid_t& pid, const std::function<std::vector<std::string>(const std::string& fd)>& argv_for) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  const std::vector<std::string> argv = argv_for(std::to_string(fds[1]));
+  pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    end_with_parent();
+    quiet_stdio(nullptr);
+    exec_or_die(argv, current_env());
+  }
+  ::close(fds[1]);
+  std::string line = read_line(fds[0]);
+  ::close(fds[0]);
+  if (line.empty()) {
+    throw std::runtime_error(argv[0] + " did not start");
+  }
+  return line;
+}
+
 bool alive(pid_t pid) {
   return ::kill(pid, 0) == 0;
 }
@@ -205,25 +231,10 @@ std::string first_paint_page() {
 // --- X server and session bus ----------------------------------------------------------------
 
 XServer::XServer() {
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    throw std::runtime_error("pipe");
-  }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::close(fds[0]);
-    end_with_parent();
-    quiet_stdio(nullptr);
-    exec_or_die({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
-                 "-nolisten", "tcp"},
-                current_env());
-  }
-  ::close(fds[1]);
-  const std::string number = read_line(fds[0]);
-  ::close(fds[0]);
-  if (number.empty()) {
-    throw std::runtime_error("Xvfb did not start");
-  }
+  const std::string number = start_announcing(pid_, [](const std::string& fd) {
+    return std::vector<std::string>{"Xvfb", "-displayfd",   fd,          "-screen",
+                                    "0",    "1600x1000x24", "-nolisten", "tcp"};
+  });
   display_ = ":" + number;
 }
 
@@ -232,25 +243,10 @@ XServer::~XServer() {
 }
 
 SessionBus::SessionBus() {
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    throw std::runtime_error("pipe");
-  }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::close(fds[0]);
-    end_with_parent();
-    quiet_stdio(nullptr);
-    ::dup2(fds[1], 1);
-    exec_or_die({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address"},
-                current_env());
-  }
-  ::close(fds[1]);
-  address_ = read_line(fds[0]);
-  ::close(fds[0]);
-  if (address_.empty()) {
-    throw std::runtime_error("dbus-daemon did not start");
-  }
+  address_ = start_announcing(pid_, [](const std::string& fd) {
+    return std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                    "--print-address=" + fd};
+  });
 }
 
 SessionBus::~SessionBus() {
