@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/processes.h"
 #include "support/tls.h"
 
 extern char** environ;
@@ -73,6 +74,32 @@ void quiet_stdio(const char* err_path) {
   ::dup2(err, 2);
 }
 
+// Starts a server that tells where it can be reached in one line on a pipe, whose descriptor its
+// command line names (`argv_for` gets the number), and waits for that line. Sets `pid` and
+// returns the line; throws when the server ends without saying it.
+std::string start_announcing(
+    pid_t& pid, const std::function<std::vector<std::string>(const std::string& fd)>& argv_for) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  const std::vector<std::string> argv = argv_for(std::to_string(fds[1]));
+  pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    end_with_parent();
+    quiet_stdio(nullptr);
+    exec_or_die(argv, current_env());
+  }
+  ::close(fds[1]);
+  std::string line = read_line(fds[0]);
+  ::close(fds[0]);
+  if (line.empty()) {
+    throw std::runtime_error(argv[0] + " did not start");
+  }
+  return line;
+}
+
 bool alive(pid_t pid) {
   return ::kill(pid, 0) == 0;
 }
@@ -124,27 +151,6 @@ bool private_mounts() {
   write_text("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
   write_text("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
   return true;
-}
-
-std::map<pid_t, pid_t> parent_map() {
-  std::map<pid_t, pid_t> parent;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    const std::string stat = read_file(entry.path() / "stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) {
-      continue;
-    }
-    std::istringstream rest(stat.substr(close + 2));
-    char state = 0;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    parent[std::stoi(name)] = ppid;
-  }
-  return parent;
 }
 
 }  // namespace
@@ -225,25 +231,10 @@ std::string first_paint_page() {
 // --- X server and session bus ----------------------------------------------------------------
 
 XServer::XServer() {
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    throw std::runtime_error("pipe");
-  }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::close(fds[0]);
-    end_with_parent();
-    quiet_stdio(nullptr);
-    exec_or_die({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
-                 "-nolisten", "tcp"},
-                current_env());
-  }
-  ::close(fds[1]);
-  const std::string number = read_line(fds[0]);
-  ::close(fds[0]);
-  if (number.empty()) {
-    throw std::runtime_error("Xvfb did not start");
-  }
+  const std::string number = start_announcing(pid_, [](const std::string& fd) {
+    return std::vector<std::string>{"Xvfb", "-displayfd",   fd,          "-screen",
+                                    "0",    "1600x1000x24", "-nolisten", "tcp"};
+  });
   display_ = ":" + number;
 }
 
@@ -252,25 +243,10 @@ XServer::~XServer() {
 }
 
 SessionBus::SessionBus() {
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    throw std::runtime_error("pipe");
-  }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::close(fds[0]);
-    end_with_parent();
-    quiet_stdio(nullptr);
-    ::dup2(fds[1], 1);
-    exec_or_die({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address"},
-                current_env());
-  }
-  ::close(fds[1]);
-  address_ = read_line(fds[0]);
-  ::close(fds[0]);
-  if (address_.empty()) {
-    throw std::runtime_error("dbus-daemon did not start");
-  }
+  address_ = start_announcing(pid_, [](const std::string& fd) {
+    return std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                    "--print-address=" + fd};
+  });
 }
 
 SessionBus::~SessionBus() {
@@ -348,19 +324,13 @@ std::vector<pid_t> HostProcess::tree() const {
   // handler does).
   const std::string own_home = "HOME=" + home_.path().string();
   const auto is_ours = [&](pid_t pid) {
-    std::istringstream env(read_file("/proc/" + std::to_string(pid) + "/environ"));
-    for (std::string entry; std::getline(env, entry, '\0');) {
-      if (entry == own_home) {
-        return true;
-      }
-    }
-    return false;
+    return std::ranges::count(testing::process_environment(pid), own_home) > 0;
   };
-  std::vector<pid_t> pids = process_tree(pid_);
-  for (const auto& [pid, parent] : parent_map()) {
+  std::vector<pid_t> pids = testing::process_tree(pid_);
+  for (const auto& [pid, parent] : testing::process_parents()) {
     if (parent == ::getpid() && pid != pid_ && is_ours(pid) &&
         std::find(pids.begin(), pids.end(), pid) == pids.end()) {
-      for (pid_t p : process_tree(pid)) {
+      for (pid_t p : testing::process_tree(pid)) {
         pids.push_back(p);
       }
     }
@@ -374,19 +344,6 @@ HostProcess::~HostProcess() {
 
 std::string HostProcess::stderr_text() const {
   return read_file(home_.path() / "stderr.txt");
-}
-
-std::vector<pid_t> process_tree(pid_t root) {
-  const auto parent = parent_map();
-  std::vector<pid_t> out{root};
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    for (const auto& [pid, ppid] : parent) {
-      if (ppid == out[i]) {
-        out.push_back(pid);
-      }
-    }
-  }
-  return out;
 }
 
 TreeMemory tree_memory(const std::vector<pid_t>& pids) {
@@ -409,18 +366,10 @@ TreeMemory tree_memory(const std::vector<pid_t>& pids) {
 double tree_cpu_ms(const std::vector<pid_t>& pids) {
   long ticks = 0;
   for (pid_t p : pids) {
-    const std::string stat = read_file("/proc/" + std::to_string(p) + "/stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) {
-      continue;
-    }
-    // After the name: state is field 3; utime, stime, cutime, cstime are fields 14 to 17.
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= 17 && rest >> field; ++i) {
-      if (i >= 14) {
-        ticks += std::stol(field);
-      }
+    // utime, stime, cutime and cstime are fields 14 to 17; the fields given start at the 3rd.
+    const auto fields = testing::stat_fields(p);
+    for (std::size_t field = 14; field <= 17 && field - 3 < fields.size(); ++field) {
+      ticks += std::stol(fields[field - 3]);
     }
   }
   return static_cast<double>(ticks) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));

@@ -130,8 +130,6 @@ class HostProcess {
   Clock::time_point started_;
 };
 
-// The pid and every descendant of it.
-std::vector<pid_t> process_tree(pid_t root);
 // Summed proportional set size of the processes, in KiB. The file-backed part of it shrinks as
 // other programs on the machine map the same libraries; the anonymous part does not.
 struct TreeMemory {

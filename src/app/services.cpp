@@ -21,15 +21,11 @@ void register_services(shell::Builder& builder) {
       .name = std::string(kUpdaterService),
       .page_script = {},
       .commands = {},
-      // The settings are read once, here; a bad endpoint stops start-up.
+      // The settings are checked once, here; a bad endpoint stops start-up.
       .setup =
-          [](const nlohmann::json& settings) -> std::expected<std::shared_ptr<void>, std::string> {
-        auto cfg = config::updater_config_from_json(settings);
-        if (!cfg) {
-          return std::unexpected(cfg.error());
-        }
-        return std::make_shared<config::UpdaterConfig>(*std::move(cfg));
-      },
+          [](const config::PluginSettings& settings) {
+            return config::validate_updater_config(settings.updater);
+          },
   });
 }
 

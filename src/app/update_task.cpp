@@ -5,8 +5,6 @@
 #include <utility>
 
 #include "access/native_dialog.h"
-#include "app/services.h"
-#include "base/fatal.h"
 #include "config/build_settings.h"
 #include "update/build_constants.h"
 #include "update/download.h"
@@ -109,12 +107,9 @@ void run_update(const config::UpdaterConfig& config, const config::PackageInfo& 
 
 UpdateTask make_update_task(AskerFor asker_for) {
   return [asker_for = std::move(asker_for)](shell::AppHandle app) {
-    const auto config = app.state<config::UpdaterConfig>(kUpdaterService);
-    if (!config) {
-      base::fatal("the updater service was registered without its settings");
-    }
+    // The updater service's setup checked these settings while the application was built.
     run_update(
-        *config, app.package(), checker_environment(app), asker_for(app),
+        app.config().plugins.updater, app.package(), checker_environment(app), asker_for(app),
         [](const update::UpdateError& error) { write_to_stderr(update_failure_line(error)); });
   };
 }

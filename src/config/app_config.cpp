@@ -3,6 +3,8 @@
 #include <ranges>
 #include <vector>
 
+#include "base/fatal.h"
+
 namespace zarvo::config {
 
 const WindowEntry* AppConfig::window(std::string_view label) const {
@@ -12,12 +14,6 @@ const WindowEntry* AppConfig::window(std::string_view label) const {
     }
   }
   return nullptr;
-}
-
-const nlohmann::json& AppConfig::plugin_settings(std::string_view service) const {
-  static const nlohmann::json kNone;
-  const auto it = plugins.find(service);
-  return it == plugins.end() ? kNone : it->second;
 }
 
 std::string identifier_for(std::string_view maker_domain) {
@@ -52,13 +48,17 @@ WindowEntry main_window(const BuildSettings& settings) {
   return w;
 }
 
-nlohmann::json updater_settings(const BuildSettings& settings) {
-  return {
-      {"endpoints",
-       {"https://" + std::string(settings.service_host) +
-        "/api/app/update/{{target}}/{{arch}}/{{current_version}}"}},
-      {"pubkey", std::string(settings.updater_pubkey)},
-      {"windows", {{"installMode", "passive"}}},
+UpdaterConfig updater_settings(const BuildSettings& settings) {
+  auto endpoint = Url::parse("https://" + std::string(settings.service_host) +
+                             "/api/app/update/{{target}}/{{arch}}/{{current_version}}");
+  if (!endpoint) {
+    // The configure step checks the host's form: only a build that went round it gets here.
+    base::fatal("the update endpoint made from the service host is no URL: " + endpoint.error());
+  }
+  return UpdaterConfig{
+      .endpoints = {*std::move(endpoint)},
+      .pubkey = std::string(settings.updater_pubkey),
+      .windows = {.installMode = InstallMode::kPassive, .installerArgs = {}},
   };
 }
 
@@ -73,7 +73,7 @@ CompiledConfig build_config(const BuildSettings& settings) {
   c.windows.push_back(main_window(settings));
   c.packaging.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                        "icons/icon.icns", "icons/icon.ico"};
-  c.plugins.emplace("updater", updater_settings(settings));
+  c.plugins.updater = updater_settings(settings);
 
   out.package = PackageInfo{
       .name = std::string(kProductName),

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,6 +8,7 @@
 
 #include "config/build_settings.h"
 #include "config/icon.h"
+#include "config/updater_config.h"
 #include "config/version.h"
 #include "config/window_entry.h"
 
@@ -46,6 +45,12 @@ struct PackagingConfig {
   std::optional<std::string> category;
 };
 
+// The settings of the native services, each under its service's name. Only the updater has any;
+// "opener" and "dialog" run with their own defaults.
+struct PluginSettings {
+  UpdaterConfig updater;
+};
+
 // The compiled-in configuration; immutable once built.
 struct AppConfig {
   std::string product_name;
@@ -58,13 +63,10 @@ struct AppConfig {
   PackagingConfig packaging;
   bool tray_icon = false;
   bool with_global_api = false;
-  // Settings of the native services, by service name.
-  std::map<std::string, nlohmann::json, std::less<>> plugins;
+  PluginSettings plugins;
 
   // The entry with the given label, or null.
   const WindowEntry* window(std::string_view label) const;
-  // The plug-in settings of a service; a null value when it has none.
-  const nlohmann::json& plugin_settings(std::string_view service) const;
 };
 
 struct PackageInfo {

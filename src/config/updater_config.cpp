@@ -75,6 +75,17 @@ std::expected<WindowsUpdaterConfig, std::string> read_windows(const json& value)
 
 }  // namespace
 
+std::expected<void, std::string> validate_updater_config(const UpdaterConfig& config) {
+  if (!config.dangerousInsecureTransportProtocol) {
+    for (const auto& e : config.endpoints) {
+      if (e.scheme() != "https") {
+        return std::unexpected(std::string(kInsecureEndpointText));
+      }
+    }
+  }
+  return {};
+}
+
 std::expected<UpdaterConfig, std::string> updater_config_from_json(const json& value) {
   if (!value.is_object()) {
     return std::unexpected(invalid_type("updater", "an object"));
@@ -123,13 +134,7 @@ std::expected<UpdaterConfig, std::string> updater_config_from_json(const json& v
     cfg.*s.member = ZARVO_TRY(read_switch(value, s.camel, s.hyphenated));
   }
 
-  if (!cfg.dangerousInsecureTransportProtocol) {
-    for (const auto& e : cfg.endpoints) {
-      if (e.scheme() != "https") {
-        return std::unexpected(std::string(kInsecureEndpointText));
-      }
-    }
-  }
+  ZARVO_TRY(validate_updater_config(cfg));
   return cfg;
 }
 

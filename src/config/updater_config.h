@@ -33,8 +33,12 @@ struct UpdaterConfig {
   friend bool operator==(const UpdaterConfig&, const UpdaterConfig&) = default;
 };
 
-// Reads and validates the updater settings. The error is the reason text, which the shell wraps
-// as the settings error of the "updater" entry.
+// The rule the settings keep however they were made: every endpoint is https unless the insecure
+// transport switch is on. The error is the reason text, which the shell wraps as the settings
+// error of the "updater" entry.
+[[nodiscard]] std::expected<void, std::string> validate_updater_config(const UpdaterConfig& config);
+
+// Reads the updater settings from their JSON form, then validates them as above.
 [[nodiscard]] std::expected<UpdaterConfig, std::string> updater_config_from_json(
     const nlohmann::json& value);
 

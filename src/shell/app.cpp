@@ -22,15 +22,6 @@ const std::string& AppHandle::bridge_key() const {
   return state_->bridge_key;
 }
 
-std::shared_ptr<void> AppHandle::service_state(std::string_view service) const {
-  for (const auto& s : state_->services) {
-    if (s.registration.name == service) {
-      return s.state;
-    }
-  }
-  return nullptr;
-}
-
 void AppHandle::run_on_main(std::function<void()> work) const {
   platform::post_to_main(std::move(work));
 }

@@ -27,13 +27,6 @@ class AppHandle {
   const config::PackageInfo& package() const;
   const std::string& bridge_key() const;
 
-  // The state a service's setup returned; null for an unknown service or one without state.
-  std::shared_ptr<void> service_state(std::string_view service) const;
-  template <typename T>
-  std::shared_ptr<T> state(std::string_view service) const {
-    return std::static_pointer_cast<T>(service_state(service));
-  }
-
   // Runs work on the main thread, from any thread. Returns at once.
   void run_on_main(std::function<void()> work) const;
 

@@ -14,7 +14,6 @@ namespace zarvo::shell {
 
 struct RunningService {
   ServiceRegistration registration;
-  std::shared_ptr<void> state;
 };
 
 // What a transport calls with each bridge message: the program's handler, bound to its state.

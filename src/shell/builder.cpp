@@ -69,17 +69,14 @@ std::expected<Application, ShellError> build(Builder&& builder, AppContext&& con
   });
   bind_bridge_handler(state, std::move(builder.bridge_handler_));
   for (auto& registration : builder.services_) {
-    std::shared_ptr<void> service_state;
     if (registration.setup) {
-      auto started = registration.setup(state->context.config().plugin_settings(registration.name));
-      if (!started) {
+      if (auto started = registration.setup(state->context.config().plugins); !started) {
         return std::unexpected(ShellError{
             ShellError::Kind::kPluginSettings,
             "invalid settings for service \"" + registration.name + "\": " + started.error()});
       }
-      service_state = *std::move(started);
     }
-    state->services.push_back(RunningService{std::move(registration), std::move(service_state)});
+    state->services.push_back(RunningService{std::move(registration)});
   }
   return Application(std::move(state));
 }

@@ -33,7 +33,7 @@ class Builder {
   std::string bridge_script_;
 };
 
-// Builds the application: starts every service with its plug-in settings.
+// Builds the application: checks every service's plug-in settings with its setup.
 [[nodiscard]] std::expected<Application, ShellError> build(Builder&& builder, AppContext&& context);
 
 // 32 random bytes as 64 hexadecimal digits.

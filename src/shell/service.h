@@ -5,9 +5,9 @@
 #include <expected>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 
+#include "config/app_config.h"
 #include "shell/page_messages.h"
 
 namespace zarvo::shell {
@@ -25,13 +25,13 @@ struct CommandCaller {
 using CommandHandler = std::function<void(const AppHandle& app, const CommandCaller& caller,
                                           const nlohmann::json& args, BridgeReply reply)>;
 
-// Starts a service while the application is built. Gets the service's plug-in settings (a null
-// value when the configuration has none) and returns the service's state, or the reason it
-// cannot start.
-using ServiceSetup =
-    std::function<std::expected<std::shared_ptr<void>, std::string>(const nlohmann::json&)>;
+// Runs while the application is built: checks that the service can start with the plug-in
+// settings, or gives the reason it cannot. A service reads its settings, typed, from the
+// configuration through the application's handle.
+using ServiceSetup = std::function<std::expected<void, std::string>(const config::PluginSettings&)>;
 
-// A native service: its name, the script it places into every page, its commands and its state.
+// A native service: its name, the script it places into every page, its commands and the check
+// of its settings.
 struct ServiceRegistration {
   std::string name;
   std::string page_script;

@@ -2,10 +2,11 @@
 
 #include <sodium.h>
 
-#include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/fatal.h"
@@ -19,46 +20,51 @@
 namespace zarvo::update {
 namespace {
 
-constexpr std::size_t kAlgorithmSize = 2;
-constexpr std::size_t kKeyIdSize = 8;
-constexpr std::size_t kPublicKeySize = crypto_sign_PUBLICKEYBYTES;
-constexpr std::size_t kSignatureSize = crypto_sign_BYTES;
-constexpr std::size_t kDigestSize = crypto_generichash_BYTES_MAX;
 constexpr std::string_view kTrustedCommentPrefix = "trusted comment: ";
 
-static_assert(kPublicKeySize == 32 && kSignatureSize == 64 && kDigestSize == 64);
-static_assert(PackageDigest::kSize == kDigestSize);
+// The byte layouts behind the base64 lines of the two files: the key line of the public key file
+// and the signature line of the signature file, field by field as they lie on the wire. Arrays of
+// bytes need no padding, so a blob's size is its exact decoded length.
+struct KeyBlob {
+  std::array<unsigned char, 2> algorithm;
+  std::array<unsigned char, 8> key_id;
+  std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> public_key;
+};
+struct SignatureBlob {
+  std::array<unsigned char, 2> algorithm;
+  std::array<unsigned char, 8> key_id;
+  std::array<unsigned char, crypto_sign_BYTES> signature;
+};
+// The last line of the signature file: the global signature over the signature and the trusted
+// comment.
+using GlobalSignature = std::array<unsigned char, crypto_sign_BYTES>;
+
+static_assert(sizeof(KeyBlob) == 42 && sizeof(SignatureBlob) == 74 &&
+              sizeof(GlobalSignature) == 64);
+static_assert(PackageDigest::kSize == crypto_generichash_BYTES_MAX);
 
 enum class Algorithm { kLegacy, kPrehashed };
 
-struct PublicKey {
-  std::array<unsigned char, kKeyIdSize> key_id{};
-  std::array<unsigned char, kPublicKeySize> key{};
-};
-
-struct Signature {
+// The signature file, read: its blob, the form the blob's tag names, and the two lines after it.
+struct SignatureFile {
+  SignatureBlob blob;
   Algorithm algorithm = Algorithm::kLegacy;
-  std::array<unsigned char, kKeyIdSize> key_id{};
-  std::array<unsigned char, kSignatureSize> signature{};
   std::string trusted_comment;
-  std::array<unsigned char, kSignatureSize> global_signature{};
+  GlobalSignature global_signature{};
 };
 
-// The quoted text is what the configuration or the manifest carried.
-UpdateError not_utf8(std::string_view base64_text, std::string_view expected_content) {
-  return {UpdateError::Kind::kSignatureText,
-          "The base64 text `" + shown_text(base64_text) +
-              "` does not decode to UTF-8 text: the value must be the content of " +
-              std::string(expected_content) + ", as a string"};
-}
-
-// The base64 layer around a minisign text, then the text itself.
+// The base64 layer around a minisign text, then the text itself. The quoted text is what the
+// configuration or the manifest carried.
 std::expected<std::string, UpdateError> decode_text(std::string_view base64_text,
                                                     std::string_view expected_content) {
   const auto bytes = ZARVO_TRY(base64_decode(base64_text));
-  const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!base::is_utf8(text)) {
-    return std::unexpected(not_utf8(base64_text, expected_content));
+    return std::unexpected(
+        UpdateError(UpdateError::Kind::kSignatureText,
+                    "The base64 text `" + shown_text(base64_text) +
+                        "` does not decode to UTF-8 text: the value must be the content of " +
+                        std::string(expected_content) + ", as a string"));
   }
   return text;
 }
@@ -79,110 +85,101 @@ std::vector<std::string_view> first_lines(std::string_view text, std::size_t cou
   return lines;
 }
 
-// Base64 inside a minisign text must decode to exactly `size` bytes.
-template <std::size_t size>
-std::optional<std::array<unsigned char, size>> decode_exact(std::string_view line) {
-  auto bytes = base64_decode(line);
-  if (!bytes || bytes->size() != size) {
+// A base64 line of a minisign text, decoded into its blob; none unless it decodes to exactly the
+// blob's size.
+template <typename Blob>
+std::optional<Blob> decode_blob(std::string_view line) {
+  static_assert(std::is_trivially_copyable_v<Blob>);
+  const auto bytes = base64_decode(line);
+  if (!bytes || bytes->size() != sizeof(Blob)) {
     return std::nullopt;
   }
-  std::array<unsigned char, size> out{};
-  for (std::size_t i = 0; i < size; ++i) {
-    out[i] = static_cast<unsigned char>((*bytes)[i]);
-  }
-  return out;
+  Blob blob{};
+  std::memcpy(&blob, bytes->data(), sizeof blob);
+  return blob;
 }
 
-std::optional<Algorithm> algorithm_of(unsigned char first, unsigned char second) {
-  if (first == 'E' && second == 'd') {
+std::optional<Algorithm> algorithm_of(const std::array<unsigned char, 2>& tag) {
+  if (tag[0] == 'E' && tag[1] == 'd') {
     return Algorithm::kLegacy;
   }
-  if (first == 'E' && second == 'D') {
+  if (tag[0] == 'E' && tag[1] == 'D') {
     return Algorithm::kPrehashed;
   }
   return std::nullopt;
 }
 
-std::expected<PublicKey, UpdateError> read_public_key(std::string_view base64_text) {
+// A comment line, then the key line.
+std::expected<KeyBlob, UpdateError> read_public_key(std::string_view base64_text) {
   const std::string text = ZARVO_TRY(decode_text(base64_text, "the minisign public key file"));
   const auto lines = first_lines(text, 2);
-  if (lines.size() < 2) {
+  const auto key = lines.size() == 2 ? decode_blob<KeyBlob>(lines[1]) : std::nullopt;
+  if (!key) {
     return std::unexpected(invalid_minisign_encoding());
   }
-  const auto raw = decode_exact<kAlgorithmSize + kKeyIdSize + kPublicKeySize>(lines[1]);
-  if (!raw) {
-    return std::unexpected(invalid_minisign_encoding());
-  }
-  if (!algorithm_of((*raw)[0], (*raw)[1])) {
+  if (!algorithm_of(key->algorithm)) {
     return std::unexpected(unsupported_signature_algorithm());
   }
-  PublicKey key;
-  std::copy_n(raw->begin() + kAlgorithmSize, kKeyIdSize, key.key_id.begin());
-  std::copy_n(raw->begin() + kAlgorithmSize + kKeyIdSize, kPublicKeySize, key.key.begin());
-  return key;
+  return *key;
 }
 
-std::expected<Signature, UpdateError> read_signature(std::string_view base64_text) {
+// An untrusted comment line, the signature line, the trusted comment and the global signature.
+std::expected<SignatureFile, UpdateError> read_signature(std::string_view base64_text) {
   const std::string text =
       ZARVO_TRY(decode_text(base64_text, "the package's signature (.sig) file"));
   const auto lines = first_lines(text, 4);
-  if (lines.size() < 4) {
+  const auto blob = lines.size() == 4 ? decode_blob<SignatureBlob>(lines[1]) : std::nullopt;
+  if (!blob) {
     return std::unexpected(invalid_minisign_encoding());
   }
-  const auto raw = decode_exact<kAlgorithmSize + kKeyIdSize + kSignatureSize>(lines[1]);
-  if (!raw) {
-    return std::unexpected(invalid_minisign_encoding());
-  }
-  const auto algorithm = algorithm_of((*raw)[0], (*raw)[1]);
+  const auto algorithm = algorithm_of(blob->algorithm);
   if (!algorithm) {
     return std::unexpected(unsupported_signature_algorithm());
   }
   if (!lines[2].starts_with(kTrustedCommentPrefix)) {
     return std::unexpected(invalid_minisign_encoding());
   }
-  const auto global = decode_exact<kSignatureSize>(lines[3]);
+  const auto global = decode_blob<GlobalSignature>(lines[3]);
   if (!global) {
     return std::unexpected(invalid_minisign_encoding());
   }
-  Signature signature;
-  signature.algorithm = *algorithm;
-  std::copy_n(raw->begin() + kAlgorithmSize, kKeyIdSize, signature.key_id.begin());
-  std::copy_n(raw->begin() + kAlgorithmSize + kKeyIdSize, kSignatureSize,
-              signature.signature.begin());
-  signature.trusted_comment = std::string(lines[2].substr(kTrustedCommentPrefix.size()));
-  signature.global_signature = *global;
-  return signature;
+  return SignatureFile{
+      .blob = *blob,
+      .algorithm = *algorithm,
+      .trusted_comment = std::string(lines[2].substr(kTrustedCommentPrefix.size())),
+      .global_signature = *global,
+  };
 }
 
 // The key and the signature file, read and matched: everything the proof needs except the
 // package.
 struct Prepared {
-  PublicKey key;
-  Signature signature;
+  KeyBlob key;
+  SignatureFile signature;
 };
 
 std::expected<Prepared, UpdateError> prepare(std::string_view signature,
                                              std::string_view public_key) {
   ensure_sodium();
-  PublicKey key = ZARVO_TRY(read_public_key(public_key));
-  Signature sig = ZARVO_TRY(read_signature(signature));
-  if (sig.key_id != key.key_id) {
+  const KeyBlob key = ZARVO_TRY(read_public_key(public_key));
+  SignatureFile sig = ZARVO_TRY(read_signature(signature));
+  if (sig.blob.key_id != key.key_id) {
     return std::unexpected(different_signing_key());
   }
-  return Prepared{std::move(key), std::move(sig)};
+  return Prepared{key, std::move(sig)};
 }
 
 // The two Ed25519 proofs: the signature over the message (the package, or its digest in the
 // prehashed form), then the global signature over that signature and the trusted comment.
 std::expected<std::string, UpdateError> prove(Prepared& prepared,
                                               std::span<const unsigned char> message) {
-  const auto& key = prepared.key.key;
-  auto& sig = prepared.signature;
-  if (crypto_sign_verify_detached(sig.signature.data(), message.data(), message.size(),
+  const auto& key = prepared.key.public_key;
+  SignatureFile& sig = prepared.signature;
+  if (crypto_sign_verify_detached(sig.blob.signature.data(), message.data(), message.size(),
                                   key.data()) != 0) {
     return std::unexpected(signature_mismatch());
   }
-  std::vector<unsigned char> global_message(sig.signature.begin(), sig.signature.end());
+  std::vector<unsigned char> global_message(sig.blob.signature.begin(), sig.blob.signature.end());
   global_message.insert(global_message.end(), sig.trusted_comment.begin(),
                         sig.trusted_comment.end());
   if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(),
@@ -212,7 +209,7 @@ std::expected<std::string, UpdateError> verified_trusted_comment(std::span<const
   if (prepared.signature.algorithm == Algorithm::kLegacy) {
     return prove(prepared, unsigned_bytes(package));
   }
-  std::array<unsigned char, kDigestSize> digest{};
+  std::array<unsigned char, PackageDigest::kSize> digest{};
   crypto_generichash(digest.data(), digest.size(), unsigned_bytes(package).data(), package.size(),
                      nullptr, 0);
   return prove(prepared, digest);

@@ -7,11 +7,16 @@
 namespace zarvo::app {
 namespace {
 
-shell::AppContext context_with_updater(nlohmann::json updater) {
+shell::AppContext context_with_updater(std::string_view endpoint,
+                                       config::InstallMode mode = config::InstallMode::kPassive) {
   config::BuildSettings settings{
       .version = config::kVersion, .service_host = "tv.example.net", .maker_domain = "zarvo.tv"};
   shell::AppContext ctx{config::build_config(settings), {}};
-  ctx.compiled.config.plugins["updater"] = std::move(updater);
+  ctx.compiled.config.plugins.updater = config::UpdaterConfig{
+      .endpoints = {config::Url::parse(endpoint).value()},
+      .pubkey = "K",
+      .windows = {.installMode = mode, .installerArgs = {}},
+  };
   return ctx;
 }
 
@@ -31,22 +36,18 @@ TEST(Services, UpdaterReadsItsSettingsOnceWhenBuilt) {
   shell::Builder builder;
   register_services(builder);
   auto app = shell::build(std::move(builder),
-                          context_with_updater({{"endpoints", {"https://u.example/x"}},
-                                                {"pubkey", "K"},
-                                                {"windows", {{"installMode", "quiet"}}}}));
+                          context_with_updater("https://u.example/x", config::InstallMode::kQuiet));
   ASSERT_TRUE(app.has_value()) << app.error().description;
-  auto cfg = app->handle().state<config::UpdaterConfig>("updater");
-  ASSERT_NE(cfg, nullptr);
-  EXPECT_EQ(cfg->endpoints.at(0).host(), "u.example");
-  EXPECT_EQ(cfg->windows.installMode, config::InstallMode::kQuiet);
+  // What the update task is given: the settings as the configuration holds them.
+  const config::UpdaterConfig& cfg = app->handle().config().plugins.updater;
+  EXPECT_EQ(cfg.endpoints.at(0).host(), "u.example");
+  EXPECT_EQ(cfg.windows.installMode, config::InstallMode::kQuiet);
 }
 
 TEST(Services, InsecureEndpointStopsTheBuild) {
   shell::Builder builder;
   register_services(builder);
-  auto app =
-      shell::build(std::move(builder),
-                   context_with_updater({{"endpoints", {"http://u.example/x"}}, {"pubkey", "K"}}));
+  auto app = shell::build(std::move(builder), context_with_updater("http://u.example/x"));
   ASSERT_FALSE(app.has_value());
   EXPECT_EQ(app.error().kind, shell::ShellError::Kind::kPluginSettings);
   EXPECT_NE(app.error().description.find("\"updater\""), std::string::npos);

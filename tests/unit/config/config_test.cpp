@@ -41,12 +41,13 @@ TEST(AppConfig, CarriesTheCompiledValues) {
   EXPECT_EQ(c.package.authors, "ZARVO Media");
   EXPECT_EQ(c.package.description, "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트");
   EXPECT_EQ(c.package.crate_name, "mirv");
-  ASSERT_EQ(c.config.plugins.size(), 1u);
-  EXPECT_EQ(c.config.plugin_settings("updater"), nlohmann::json::parse(R"({
+  // The updater's settings are those its JSON form spells, as the configuration's keys name them.
+  const auto updater = updater_config_from_json(nlohmann::json::parse(R"({
               "endpoints": ["https://tv.example.net/api/app/update/{{target}}/{{arch}}/{{current_version}}"],
               "pubkey": "KEY",
               "windows": {"installMode": "passive"}})"));
-  EXPECT_TRUE(c.config.plugin_settings("opener").is_null());
+  ASSERT_TRUE(updater.has_value()) << updater.error();
+  EXPECT_EQ(c.config.plugins.updater, *updater);
 }
 
 TEST(AppConfig, MainWindowIsTheOnlyWindow) {

@@ -77,6 +77,34 @@ TEST(UpdaterConfig, PlainHttpEndpointIsRefusedUnlessAllowed) {
   EXPECT_EQ(allowed->endpoints[0].scheme(), "http");
 }
 
+// The same rule for settings made in code, as the compiled-in ones are.
+TEST(UpdaterConfig, ValidationRefusesAPlainHttpEndpointMadeInCode) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> endpoints;
+    bool insecure_allowed;
+    bool valid;
+  };
+  for (const Case& c : {
+           Case{"no endpoint", {}, false, true},
+           Case{"https only", {"https://a/x", "https://b/y"}, false, true},
+           Case{"one plain http among them", {"https://a/x", "http://b/y"}, false, false},
+           Case{"plain http, allowed", {"http://b/y"}, true, true},
+       }) {
+    UpdaterConfig cfg;
+    cfg.pubkey = "K";
+    cfg.dangerousInsecureTransportProtocol = c.insecure_allowed;
+    for (const char* e : c.endpoints) {
+      cfg.endpoints.push_back(Url::parse(e).value());
+    }
+    const auto checked = validate_updater_config(cfg);
+    EXPECT_EQ(checked.has_value(), c.valid) << c.what;
+    if (!checked) {
+      EXPECT_EQ(checked.error(), kInsecureEndpointText) << c.what;
+    }
+  }
+}
+
 TEST(UpdaterConfig, MalformedValuesAreErrors) {
   for (const char* text : {R"({"endpoints": ["https://a/x"]})", R"({"pubkey": 5})",
                            R"({"pubkey": "K", "endpoints": "https://a"})",

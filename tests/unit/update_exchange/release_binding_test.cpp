@@ -5,52 +5,37 @@
 #include <string>
 #include <vector>
 
+#include "release_binding_cases.h"
+
 namespace zarvo::update {
 namespace {
 
-const std::vector<std::string> kWindowsNsis{"windows-x86_64-nsis", "windows-x86_64"};
+using testing::BindingCase;
 
 std::string outcome(std::string_view comment, std::string_view offered, BindingRule rule) {
-  const auto checked = check_release_binding(comment, offered, kWindowsNsis, rule);
+  const auto checked = check_release_binding(comment, offered, testing::kWindowsNsisKeys, rule);
   return checked ? "accepted" : checked.error().message();
 }
 
 TEST(ReleaseBindingRule, ABoundCommentMustNameTheOfferAndOneOfOurPlatforms) {
   constexpr auto kWhenPresent = BindingRule::kWhenPresent;
   constexpr auto kRequired = BindingRule::kRequired;
-  const std::string kNotBound =
-      "The signature does not name the release it belongs to: its trusted comment carries no "
-      "version and platform";
+  const std::string kNotBound(testing::kNotBoundText);
   // Never followed by the comment: a trusted comment is shown to nobody.
   const std::string kForm =
       "The signature's trusted comment is not in the form `zarvo-release version:V "
       "platform:KEY`";
-  struct Case {
-    const char* what;
-    std::string comment;
-    std::string offered;
-    BindingRule rule;
-    std::string outcome;
-  };
-  const Case cases[] = {
-      {"bound to the offer", "zarvo-release version:1.15.0 platform:windows-x86_64-nsis", "1.15.0",
-       kRequired, "accepted"},
+  std::vector<BindingCase> cases = testing::common_binding_cases();
+  const BindingCase more[] = {
       {"the generic key among others",
        "zarvo-release version:1.15.0 platform:linux-x86_64,windows-x86_64", "1.15.0", kRequired,
        "accepted"},
       {"pre-release and build metadata",
        "zarvo-release version:2.0.0-beta.1+7 platform:windows-x86_64", "2.0.0-beta.1+7", kRequired,
        "accepted"},
-      {"an older release offered as a newer one",
-       "zarvo-release version:1.15.0 platform:windows-x86_64-nsis", "99.0.0", kWhenPresent,
-       "The package is signed as version 1.15.0, but the update offers version 99.0.0"},
       {"other build metadata is another version",
        "zarvo-release version:1.15.0 platform:windows-x86_64", "1.15.0+1", kWhenPresent,
        "The package is signed as version 1.15.0, but the update offers version 1.15.0+1"},
-      {"another platform", "zarvo-release version:1.15.0 platform:linux-x86_64", "1.15.0",
-       kWhenPresent,
-       "The package is signed for platform `linux-x86_64`, but this build is "
-       "`windows-x86_64-nsis`, `windows-x86_64`"},
       {"another installer type", "zarvo-release version:1.15.0 platform:windows-x86_64-msi",
        "1.15.0", kWhenPresent,
        "The package is signed for platform `windows-x86_64-msi`, but this build is "
@@ -89,6 +74,7 @@ TEST(ReleaseBindingRule, ABoundCommentMustNameTheOfferAndOneOfOurPlatforms) {
        kNotBound},
       {"an empty comment, required", "", "1.15.0", kRequired, kNotBound},
   };
+  cases.insert(cases.end(), std::begin(more), std::end(more));
   for (const auto& c : cases) {
     EXPECT_EQ(outcome(c.comment, c.offered, c.rule), c.outcome) << c.what;
   }

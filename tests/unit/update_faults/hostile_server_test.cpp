@@ -14,6 +14,7 @@
 #include "support/https_server.h"
 #include "support/tls.h"
 #include "support/tools.h"
+#include "unit/update_exchange/release_binding_cases.h"
 #include "update/checker.h"
 #include "update/download.h"
 
@@ -192,8 +193,7 @@ class ReleaseBinding : public ::testing::Test {
         s_->key, s_->dir.path() / "package.exe", testing::SignatureForm::kPrehashed, comment));
     update.pubkey = s_->key.public_key;
     update.http_options = {.extra_ca_pem = tls_files().ca_pem, .https_only = true};
-    update.package_rules = {.binding = rule,
-                            .platform_keys = {"windows-x86_64-nsis", "windows-x86_64"}};
+    update.package_rules = {.binding = rule, .platform_keys = testing::kWindowsNsisKeys};
     const auto bytes = download(update, nullptr, nullptr);
     return bytes ? "accepted" : bytes.error().message();
   }
@@ -207,34 +207,19 @@ class ReleaseBinding : public ::testing::Test {
   static inline Suite* s_ = nullptr;
 };
 
-// The rule itself has a table of its own; these show that the download applies it to what the
-// real tool signed.
+// The rule itself has a table of its own, which shares the common cases; these show that the
+// download applies it to what the real tool signed.
 TEST_F(ReleaseBinding, TheDownloadChecksTheReleaseTheSignatureNames) {
   constexpr auto kWhenPresent = BindingRule::kWhenPresent;
   constexpr auto kRequired = BindingRule::kRequired;
-  constexpr std::string_view kPlain = "timestamp:1700000000\tfile:package.exe\thashed";
-  struct Case {
-    const char* what;
-    std::string_view comment;
-    std::string offered;
-    BindingRule rule;
-    std::string outcome;
-  };
-  const Case cases[] = {
-      {"bound to the offer", "zarvo-release version:1.15.0 platform:windows-x86_64-nsis", "1.15.0",
-       kRequired, "accepted"},
-      {"an older release offered as a newer one",
-       "zarvo-release version:1.15.0 platform:windows-x86_64-nsis", "99.0.0", kWhenPresent,
-       "The package is signed as version 1.15.0, but the update offers version 99.0.0"},
-      {"another platform's package", "zarvo-release version:1.15.0 platform:linux-x86_64", "1.15.0",
-       kWhenPresent,
-       "The package is signed for platform `linux-x86_64`, but this build is "
-       "`windows-x86_64-nsis`, `windows-x86_64`"},
+  const std::string kPlain = "timestamp:1700000000\tfile:package.exe\thashed";
+  std::vector<testing::BindingCase> cases = testing::common_binding_cases();
+  const testing::BindingCase more[] = {
       {"signed the plain way", kPlain, "1.15.0", kWhenPresent, "accepted"},
       {"signed the plain way, bound form required", kPlain, "1.15.0", kRequired,
-       "The signature does not name the release it belongs to: its trusted comment carries no "
-       "version and platform"},
+       std::string(testing::kNotBoundText)},
   };
+  cases.insert(cases.end(), std::begin(more), std::end(more));
   for (const auto& c : cases) {
     EXPECT_EQ(download_signed(c.comment, c.offered, c.rule), c.outcome) << c.what;
   }

@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <httplib.h>
 
@@ -22,6 +20,7 @@
 #include "shell/builder.h"
 #include "shell/local_content.h"
 #include "support/https_server.h"
+#include "support/processes.h"
 
 namespace zarvo::access::testing {
 namespace {
@@ -124,7 +123,7 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
   entry.incognito = true;
   std::vector<shell::RunningService> running;
   for (auto& s : services) {
-    running.push_back({std::move(s), nullptr});
+    running.push_back({std::move(s)});
   }
   state_ = std::make_shared<shell::AppState>(shell::AppState{
       .context =
@@ -237,24 +236,11 @@ std::size_t resident_kib(int pid) {
   return 0;
 }
 
-// The engine's web processes are children of this one.
+// The engine's web processes are this process's own: it hosts the web view.
 std::size_t web_process_kib() {
   std::size_t total = 0;
-  const std::string self = std::to_string(getpid());
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string text;
-    std::getline(stat, text);
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) {
-      continue;
-    }
-    std::istringstream rest(text.substr(close + 2));
-    std::string state, ppid;
-    rest >> state >> ppid;
-    if (ppid == self && text.find("WebKitWebProces") != std::string::npos) {
-      total += resident_kib(std::stoi(entry.path().filename().string()));
-    }
+  for (const pid_t pid : zarvo::testing::web_processes(getpid())) {
+    total += resident_kib(pid);
   }
   return total;
 }

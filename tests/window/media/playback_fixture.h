@@ -9,10 +9,8 @@
 
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/live_channel.h"
+#include "support/processes.h"
 #include "support/tools.h"
 
 namespace zarvo::testing {
@@ -73,35 +72,6 @@ inline void capture(const Geometry& area, const fs::path& png) {
 // Mean brightness, 0 (black) to 1 (white).
 inline double mean_brightness(const fs::path& png) {
   return std::atof(run("convert '" + png.string() + "' -format '%[fx:mean]' info:").c_str());
-}
-
-// The engine's web processes among the descendants of `root`.
-inline std::vector<pid_t> web_processes(pid_t root) {
-  std::map<pid_t, pid_t> parent;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string stat = read_file(entry.path() / "stat");
-    if (const auto close = stat.rfind(')'); close != std::string::npos) {
-      std::istringstream rest(stat.substr(close + 2));
-      char state = 0;
-      pid_t ppid = 0;
-      rest >> state >> ppid;
-      parent[std::atoi(entry.path().filename().c_str())] = ppid;
-    }
-  }
-  const auto descends = [&](pid_t pid) {
-    while (pid > 1 && pid != root) {
-      pid = parent[pid];
-    }
-    return pid == root;
-  };
-  std::vector<pid_t> found;
-  for (const auto& [pid, ppid] : parent) {
-    if (pid != root && descends(pid) &&
-        read_file("/proc/" + std::to_string(pid) + "/comm").starts_with("WebKitWebProces")) {
-      found.push_back(pid);
-    }
-  }
-  return found;
 }
 
 // Whether the picture in the area moves: two pictures a second apart differ in more than a

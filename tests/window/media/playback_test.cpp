@@ -77,9 +77,8 @@ TEST_F(PlaybackTest, LiveChannelStaysAtTheLiveEdgeForAMinuteWhileThePlaylistSlid
 std::vector<std::string> web_process_variable(pid_t root, const std::string& name) {
   std::vector<std::string> values;
   for (const pid_t pid : web_processes(root)) {
-    std::istringstream env(read_file("/proc/" + std::to_string(pid) + "/environ"));
     std::string value;
-    for (std::string variable; std::getline(env, variable, '\0');) {
+    for (const std::string& variable : process_environment(pid)) {
       if (variable.starts_with(name + "=")) {
         value = variable.substr(name.size() + 1);
       }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 
+#include "media_player_client.h"
 #include "screen_saver_standin.h"
 #include "support/desktop.h"
 #include "support/files.h"
@@ -253,82 +253,12 @@ TEST_F(ScreenAwakeAndMediaKeysTest, SoundAloneOrPictureAloneNeverKeepsTheScreenA
   }
 }
 
-// The media session a page publishes on the session bus, as a desktop's media keys reach it.
-class MediaPlayerOnBus {
- public:
-  MediaPlayerOnBus() : bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
-  ~MediaPlayerOnBus() {
-    if (bus_ != nullptr)
-      g_object_unref(bus_);
-  }
-
-  // The bus name of the one media player there is, once it has appeared.
-  std::optional<std::string> wait_for_player() {
-    std::optional<std::string> found;
-    eventually(
-        [&] {
-          GVariant* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                 "org.freedesktop.DBus", "ListNames", nullptr);
-          if (reply == nullptr)
-            return false;
-          GVariantIter* names = nullptr;
-          const char* name = nullptr;
-          g_variant_get(reply, "(as)", &names);
-          while (g_variant_iter_next(names, "&s", &name)) {
-            if (std::string_view(name).starts_with("org.mpris.MediaPlayer2."))
-              found = name;
-          }
-          g_variant_iter_free(names);
-          g_variant_unref(reply);
-          return found.has_value();
-        },
-        30s);
-    return found;
-  }
-
-  std::string identity(const std::string& player) {
-    GVariant* reply =
-        call(player.c_str(), "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "Get",
-             g_variant_new("(ss)", "org.mpris.MediaPlayer2", "Identity"));
-    if (reply == nullptr)
-      return {};
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    std::string out = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
-                          ? g_variant_get_string(value, nullptr)
-                          : "";
-    g_variant_unref(value);
-    g_variant_unref(reply);
-    return out;
-  }
-
-  bool play_pause(const std::string& player) {
-    GVariant* reply = call(player.c_str(), "/org/mpris/MediaPlayer2",
-                           "org.mpris.MediaPlayer2.Player", "PlayPause", nullptr);
-    if (reply == nullptr)
-      return false;
-    g_variant_unref(reply);
-    return true;
-  }
-
- private:
-  GVariant* call(const char* name, const char* path, const char* interface, const char* method,
-                 GVariant* parameters) {
-    if (bus_ == nullptr)
-      return nullptr;
-    return g_dbus_connection_call_sync(bus_, name, path, interface, method, parameters, nullptr,
-                                       G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
-  }
-
-  GDBusConnection* bus_;
-};
-
 TEST_F(ScreenAwakeAndMediaKeysTest, MediaKeysPauseAndResumeThePagesVideo) {
   auto client = start_client();
   ASSERT_TRUE(wait_for_window(kMainTitle, 15s).has_value()) << client.stderr_text();
   ASSERT_TRUE(reported_more("state=playing", 0));
 
-  MediaPlayerOnBus bus;
+  MediaPlayerClient bus;
   const auto player = bus.wait_for_player();
   ASSERT_TRUE(player.has_value()) << "the page's media session is not on the bus";
   EXPECT_EQ(bus.identity(*player), "ZARVO TV");
