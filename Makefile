@@ -11,7 +11,7 @@ FUZZ_CC  ?= clang-19
 JOBS ?= $(shell nproc)
 
 .PHONY: setup configure build run test bench format check-format clean check-asan check-release \
-	fuzz fuzz-build package package-windows check-package check-apt
+	fuzz fuzz-build package package-windows check-package check-apt release
 
 setup:
 	@scripts/setup
@@ -43,14 +43,16 @@ check-asan: setup
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) -LE playback
 
-# The release preset as a maintainer builds it (warnings are errors), with deployment settings
-# for a stand-in host and a key pair made for this run only.
+# The release preset as a maintainer builds it (warnings are errors), then the whole release
+# through tools/zarvo-make-release, with keys, a code-signing certificate and a time-stamp
+# authority made for this run only (scripts/check-release).
 check-release: setup
-	@keys=$$(mktemp -d) && trap 'rm -rf "$$keys"' EXIT && \
-	  minisign -G -W -f -p "$$keys/minisign.pub" -s "$$keys/minisign.key" >/dev/null && \
-	  cmake --preset release -DZARVO_SERVICE_HOST=tv.zarvo.example -DZARVO_MAKER_DOMAIN=zarvo.tv \
-	    -DZARVO_MAKER_NAME=ZARVO -DZARVO_UPDATER_PUBKEY="$$(base64 -w0 "$$keys/minisign.pub")" && \
-	  cmake --build --preset release -j $(JOBS)
+	@scripts/check-release
+
+# The release, from the settings file SETTINGS into the new folder OUT outside the sources
+# (docs/release.md); RELEASE_ARGS passes --unsigned or --no-timestamp.
+release: setup
+	@tools/zarvo-make-release -s "$(SETTINGS)" -o "$(OUT)" $(RELEASE_ARGS)
 
 fuzz-build: setup
 	cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_C_COMPILER=$(FUZZ_CC)
@@ -63,25 +65,28 @@ fuzz: fuzz-build
 
 # The Debian package zarvo-tv_VERSION_amd64.deb, in build/deb (PACKAGE=release, the default: the
 # release build, with the deployment settings ZARVO_SERVICE_HOST, ZARVO_MAKER_DOMAIN,
-# ZARVO_MAKER_NAME and ZARVO_UPDATER_PUBKEY, and ZARVO_APT_KEYRING, the apt repository's public
-# key, taken from the environment or the make command line) or in build/deb-dev (PACKAGE=dev: the
-# dev build, for the demo service, with a development repository key).
+# ZARVO_MAKER_NAME and ZARVO_UPDATER_PUBKEY, ZARVO_APT_KEYRING, the apt repository's public key,
+# and optionally ZARVO_APT_URL, taken from the environment or the make command line) or in
+# build/deb-dev (PACKAGE=dev: the dev build, for the demo service, with a development repository
+# key).
 PACKAGE ?= release
 PACKAGE_PRESET = $(if $(filter dev,$(PACKAGE)),deb-dev,deb)
-export ZARVO_SERVICE_HOST ZARVO_MAKER_DOMAIN ZARVO_MAKER_NAME ZARVO_UPDATER_PUBKEY ZARVO_APT_KEYRING
+export ZARVO_SERVICE_HOST ZARVO_MAKER_DOMAIN ZARVO_MAKER_NAME ZARVO_UPDATER_PUBKEY ZARVO_APT_KEYRING \
+	ZARVO_APT_URL
 package: setup
 	cmake --preset $(PACKAGE_PRESET)
 	cmake --build --preset $(PACKAGE_PRESET) -j $(JOBS)
 	packaging/pack-deb build/$(PACKAGE_PRESET) build/$(PACKAGE_PRESET)
 
 # The Windows installer "ZARVO TV-VERSION-setup.exe", cross-built: in build/windows-package
-# (PACKAGE=release, the default, with the deployment settings as for `make package`) or in
-# build/windows-package-dev (PACKAGE=dev: for the demo service). docs/release.md signs it.
+# (PACKAGE=release, the default, with the deployment settings as for `make package`, and the
+# Authenticode settings ZARVO_AUTHENTICODE_* of docs/release.md, without which the files are
+# unsigned and it says so) or in build/windows-package-dev (PACKAGE=dev: for the demo service,
+# unsigned). ZARVO_CROSS_DEPS_DIR names a folder of cross-built libraries to share.
 WINDOWS_PRESET = $(if $(filter dev,$(PACKAGE)),windows-package-dev,windows-package)
 package-windows: setup
-	cmake --preset $(WINDOWS_PRESET)
-	cmake --build --preset $(WINDOWS_PRESET) -j $(JOBS) --target windows_installer
-	@ls -l build/$(WINDOWS_PRESET)/*-setup.exe
+	@scripts/package-windows $(WINDOWS_PRESET) \
+	  $(if $(ZARVO_CROSS_DEPS_DIR),-DZARVO_CROSS_DEPS_DIR=$(ZARVO_CROSS_DEPS_DIR))
 
 # Installs the dev package into a new Debian root, starts it there under Xvfb on the demo service,
 # removes it and checks that nothing is left behind. Needs root and the Debian mirror.

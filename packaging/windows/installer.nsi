@@ -12,13 +12,23 @@
 ;
 ; makensis gets, with -D: PRODUCT, VERSION (MAJOR.MINOR.PATCH), IDENTIFIER (the program's data
 ; folder under %LOCALAPPDATA% and the name of its Uninstall key), PUBLISHER, PROGRAM (the client
-; to install as mirv.exe), LOADER (WebView2Loader.dll), ICON, RUNTIME_URL and OUTFILE.
+; to install as mirv.exe), LOADER (WebView2Loader.dll), ICON, RUNTIME_URL, STAGE (the build's
+; folder for this installer) and OUTFILE; and SIGN, the Authenticode signing command, when the build
+; has a certificate.
 
 Unicode true
 Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
+
+; The uninstaller is signed before it is packed, so that the copy the installer writes is the
+; signed one (a copy of it is kept in STAGE for the checks); the installer once it is written.
+; Either failing fails the build.
+!ifdef SIGN
+  !uninstfinalize `${SIGN} --copy-to "${STAGE}/uninstall.exe" "%1"` = 0
+  !finalize `${SIGN} "%1"` = 0
+!endif
 
 !include MUI2.nsh
 !include FileFunc.nsh

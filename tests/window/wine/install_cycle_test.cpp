@@ -1,6 +1,7 @@
 // The Windows installer under Wine, each case in a prefix of its own made afresh: a silent
 // per-user install, the installed client finding the next version on a loopback service, the
-// update that replaces it and starts the new version, and the uninstaller.
+// update that replaces it and starts the new version, and the uninstaller; every file signed as a
+// release signs it.
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,14 @@ class InstallCycleTest : public ::testing::Test {
     return values;
   }
 
+  // The Authenticode check of the release tool: signed, verifying against the build's throwaway
+  // certificate, with the version resource of `version`. Empty when it holds, else why not.
+  static std::string signature_fault(const fs::path& file, std::string_view version) {
+    const ToolOutput check = run_captured({AUTHENTICODE_TOOL, "verify", "--ca", AUTHENTICODE_CA,
+                                           "--version", std::string(version), file.string()});
+    return check.status == 0 ? std::string() : check.err + check.out;
+  }
+
   bool program_files_gone() const {
     return !fs::exists(install_folder() / "mirv.exe") &&
            !fs::exists(install_folder() / "WebView2Loader.dll") &&
@@ -139,6 +148,17 @@ TEST_F(InstallCycleTest, InstallUpdateToTheNextVersionAndUninstall) {
   EXPECT_TRUE(fs::exists(install_folder() / "WebView2Loader.dll"));
   EXPECT_TRUE(fs::exists(install_folder() / "uninstall.exe"));
   EXPECT_EQ(version_of(install_folder() / "mirv.exe"), CURRENT_VERSION ".0\n" CURRENT_VERSION "\n");
+  // What Windows checks: the installer, and the program and uninstaller it wrote, each signed;
+  // Microsoft's loader as the SDK ships it.
+  for (const fs::path& file :
+       {current, install_folder() / "mirv.exe", install_folder() / "uninstall.exe"}) {
+    EXPECT_EQ(signature_fault(file, CURRENT_VERSION), "") << file;
+  }
+  std::string sdk_loader = read_file(SDK_LOADER_NOTE);
+  std::erase(sdk_loader, '\n');
+  const ToolOutput loader = run_captured({AUTHENTICODE_TOOL, "loader", "--reference", sdk_loader,
+                                          (install_folder() / "WebView2Loader.dll").string()});
+  EXPECT_EQ(loader.status, 0) << loader.err;
   ASSERT_TRUE(fs::exists(shortcut())) << shortcut();
   EXPECT_NE(read_file(shortcut()).find("mirv.exe"), std::string::npos)
       << "the shortcut does not lead to the program";
@@ -191,6 +211,8 @@ TEST_F(InstallCycleTest, InstallUpdateToTheNextVersionAndUninstall) {
   }
   ASSERT_TRUE(started) << "the next version did not start; " << client.stderr_text();
   EXPECT_EQ(version_of(install_folder() / "mirv.exe"), NEWER_VERSION ".0\n" NEWER_VERSION "\n");
+  EXPECT_EQ(signature_fault(install_folder() / "mirv.exe", NEWER_VERSION), "");
+  EXPECT_EQ(signature_fault(install_folder() / "uninstall.exe", NEWER_VERSION), "");
   EXPECT_TRUE(wait_for_window(kMainTitle, 30s).has_value());
   std::vector<std::string> data_folders;
   for (const auto& record : client.records()) {
