@@ -1,6 +1,8 @@
 #include "shell/win32/environment_options.h"
 
 #include <atomic>
+#include <cwchar>
+#include <iterator>
 
 namespace zarvo::shell::win32 {
 namespace {
@@ -190,6 +192,30 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
 ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(EnvironmentSettings settings) {
   return ComPtr<ICoreWebView2EnvironmentOptions>::adopt(
       new EnvironmentOptions(std::move(settings)));
+}
+
+ScopedVariable::ScopedVariable(std::wstring name, const std::wstring& value)
+    : name_(std::move(name)) {
+  const DWORD size = ::GetEnvironmentVariableW(name_.c_str(), nullptr, 0);
+  if (size > 0) {
+    std::wstring old(size, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(name_.c_str(), old.data(), size);
+    if (length < size) {
+      old.resize(length);
+      before_ = std::move(old);
+    }
+  }
+  ::SetEnvironmentVariableW(name_.c_str(), value.c_str());
+}
+
+ScopedVariable::~ScopedVariable() {
+  ::SetEnvironmentVariableW(name_.c_str(), before_ ? before_->c_str() : nullptr);
+}
+
+std::wstring background_variable_value(COREWEBVIEW2_COLOR color) {
+  wchar_t text[9];
+  std::swprintf(text, std::size(text), L"%02X%02X%02X%02X", color.A, color.R, color.G, color.B);
+  return text;
 }
 
 std::wstring user_ui_language() {

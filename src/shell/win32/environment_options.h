@@ -4,6 +4,7 @@
 
 #include <WebView2.h>
 
+#include <optional>
 #include <string>
 
 #include "shell/win32/com.h"
@@ -22,6 +23,25 @@ struct EnvironmentSettings {
 // The options object the loader and the runtime read the settings from.
 [[nodiscard]] ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(
     EnvironmentSettings settings);
+
+// A variable of this process's environment set for a while, and put back as it was (unset, or
+// its old value) when this goes: what the runtime's processes started meanwhile inherit.
+class ScopedVariable {
+ public:
+  ScopedVariable(std::wstring name, const std::wstring& value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::wstring name_;
+  std::optional<std::wstring> before_;
+};
+
+// The runtime's own variable for the default background colour of the controllers it creates,
+// and its value for `color`: the hex digits AARRGGBB ("FF0A0A0F").
+inline constexpr const wchar_t* kDefaultBackgroundVariable = L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
+[[nodiscard]] std::wstring background_variable_value(COREWEBVIEW2_COLOR color);
 
 // The locale name of the user's default UI language, a neutral name ("ko") where that is all
 // the system has; empty when it has none.

@@ -35,13 +35,15 @@ std::expected<Loader, ShellError> Loader::load() {
   // The module stays loaded for the life of the process: the runtime's objects call back into it.
   auto version = reinterpret_cast<VersionFunction>(reinterpret_cast<void*>(
       ::GetProcAddress(module, "GetAvailableCoreWebView2BrowserVersionString")));
+  auto compare = reinterpret_cast<CompareFunction>(
+      reinterpret_cast<void*>(::GetProcAddress(module, "CompareBrowserVersions")));
   auto create = reinterpret_cast<CreateFunction>(reinterpret_cast<void*>(
       ::GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
-  if (version == nullptr || create == nullptr) {
+  if (version == nullptr || compare == nullptr || create == nullptr) {
     return std::unexpected(
         loader_error(base::win32::narrow(file.native()) + " is not the WebView2 loader"));
   }
-  return Loader(version, create);
+  return Loader(version, compare, create);
 }
 
 std::optional<std::string> Loader::runtime_version() const {
@@ -52,6 +54,14 @@ std::optional<std::string> Loader::runtime_version() const {
     return std::nullopt;
   }
   return base::win32::narrow(version.get());
+}
+
+std::optional<int> Loader::compare_versions(const std::string& a, const std::string& b) const {
+  int order = 0;
+  if (FAILED(compare_(base::win32::wide(a).c_str(), base::win32::wide(b).c_str(), &order))) {
+    return std::nullopt;
+  }
+  return order;
 }
 
 HRESULT Loader::create_environment(

@@ -21,6 +21,11 @@ class Loader {
 
   // The version of the runtime the loader finds for this user, or none.
   [[nodiscard]] std::optional<std::string> runtime_version() const;
+  // Below, at or above zero as `a` is older than, the same as or newer than `b`, as the runtime
+  // orders its versions (a channel name after the numbers is ignored); none when either is no
+  // version.
+  [[nodiscard]] std::optional<int> compare_versions(const std::string& a,
+                                                    const std::string& b) const;
 
   // Starts creating the environment; the handler gets the result on this thread's message loop.
   HRESULT create_environment(
@@ -29,12 +34,15 @@ class Loader {
 
  private:
   using VersionFunction = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
+  using CompareFunction = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, int*);
   using CreateFunction =
       HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
-  Loader(VersionFunction version, CreateFunction create) : version_(version), create_(create) {}
+  Loader(VersionFunction version, CompareFunction compare, CreateFunction create)
+      : version_(version), compare_(compare), create_(create) {}
 
   VersionFunction version_;
+  CompareFunction compare_;
   CreateFunction create_;
 };
 

@@ -90,6 +90,8 @@ void WebViewHost::watch_browser_exit() {
 }
 
 void WebViewHost::after_browser_exit(std::function<void()> then) {
+  // Made by the environment, it goes with it.
+  not_found_.reset();
   auto watch = std::exchange(browser_exit_, nullptr);
   if (!watch || watch->exited) {
     environment_.reset();

@@ -47,6 +47,29 @@ std::vector<std::weak_ptr<WebViewHost>>& live_hosts() {
   return hosts;
 }
 
+COREWEBVIEW2_COLOR web_view_color(const config::Color& c) {
+  return COREWEBVIEW2_COLOR{c.alpha, c.red, c.green, c.blue};
+}
+
+// What runs at the creation of every document, as one script: the bridge, then the services'
+// scripts in the order they were registered. The runtime keeps no order between scripts added
+// one by one (child frames have been seen to run them otherwise), and a service's script does
+// nothing without the bridge before it. Each part is its own statement, whatever its last line.
+std::wstring document_script(const AppState& state) {
+  std::string script = state.bridge_script;
+  for (const auto& service : state.services) {
+    const std::string& part = service.registration.page_script;
+    if (part.empty()) {
+      continue;
+    }
+    if (!script.empty()) {
+      script += "\n;\n";
+    }
+    script += part;
+  }
+  return wide(script);
+}
+
 COREWEBVIEW2_PREFERRED_COLOR_SCHEME color_scheme(const std::optional<config::Theme>& theme) {
   if (!theme) {
     return COREWEBVIEW2_PREFERRED_COLOR_SCHEME_AUTO;
@@ -72,7 +95,7 @@ WebViewHost::~WebViewHost() {
   close_view();
 }
 
-std::expected<std::shared_ptr<WebViewHost>, ShellError> WebViewHost::create(
+std::expected<std::shared_ptr<WebViewHost>, WebViewHost::CreationFailure> WebViewHost::create(
     AppState& state, std::string label, WindowPlan plan, EnvironmentSettings environment,
     HWND window, std::optional<std::filesystem::path> data_folder, Loader loader) {
   auto host =
@@ -80,7 +103,7 @@ std::expected<std::shared_ptr<WebViewHost>, ShellError> WebViewHost::create(
                                     std::move(environment), window, std::move(data_folder), loader);
   const std::string start = host->plan_.start_address;
   if (auto made = host->run_creation(start); !made) {
-    return std::unexpected(made.error());
+    return std::unexpected(CreationFailure{made.error(), host->no_compatible_runtime_});
   }
   live_hosts().push_back(host);
   return host;
@@ -90,8 +113,15 @@ void WebViewHost::begin_creation(const std::string& address) {
   address_ = address;
   created_ = false;
   error_.reset();
-  scripts_pending_ = 0;
+  no_compatible_runtime_ = false;
   error_page_ = false;
+  // Set before the runtime starts its browser process, which takes its environment then; the
+  // creation options below carry the same colour where the runtime has them.
+  background_variable_.reset();
+  if (plan_.page_background) {
+    background_variable_.emplace(kDefaultBackgroundVariable,
+                                 background_variable_value(web_view_color(*plan_.page_background)));
+  }
   const auto options = make_environment_options(environment_settings_);
   // The completion holds the host only weakly: a host that goes away meanwhile is not revived.
   std::weak_ptr<WebViewHost> weak = weak_from_this();
@@ -103,8 +133,14 @@ void WebViewHost::begin_creation(const std::string& address) {
   const HRESULT hr = loader_.create_environment(data_folder_ ? folder.c_str() : nullptr,
                                                 options.get(), done.get());
   if (FAILED(hr)) {
-    fail("CreateCoreWebView2EnvironmentWithOptions", hr);
+    environment_failed(hr);
   }
+}
+
+void WebViewHost::environment_failed(HRESULT hr) {
+  // What the loader answers when it finds no runtime that the target version allows.
+  no_compatible_runtime_ = hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  fail("CreateCoreWebView2EnvironmentWithOptions", hr);
 }
 
 std::expected<void, ShellError> WebViewHost::run_creation(const std::string& address) {
@@ -151,6 +187,7 @@ void WebViewHost::fail(std::string call, HRESULT hr) {
   if (error_) {
     return;
   }
+  background_variable_.reset();
   error_ = ShellError{ShellError::Kind::kWindowCreation,
                       "could not create the web view: " + call + " failed: " + hresult_text(hr)};
   if (!waiting_) {
@@ -167,7 +204,7 @@ void WebViewHost::fail(std::string call, HRESULT hr) {
 
 HRESULT WebViewHost::on_environment(HRESULT hr, ICoreWebView2Environment* environment) {
   if (FAILED(hr) || environment == nullptr) {
-    fail("CreateCoreWebView2EnvironmentWithOptions", FAILED(hr) ? hr : E_POINTER);
+    environment_failed(FAILED(hr) ? hr : E_POINTER);
     return S_OK;
   }
   environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
@@ -177,18 +214,48 @@ HRESULT WebViewHost::on_environment(HRESULT hr, ICoreWebView2Environment* enviro
     auto self = weak.lock();
     return self ? self->on_controller(result, c) : S_OK;
   });
-  if (const HRESULT made = environment_->CreateCoreWebView2Controller(window_, done.get());
+  // The background colour in the creation options is there from the view's first frame: set
+  // on the controller afterwards, the runtime's white shows until then.
+  const auto environment10 =
+      environment_.query<ICoreWebView2Environment10>(IID_ICoreWebView2Environment10);
+  if (!environment10 || !plan_.page_background) {
+    controller_call_ = "CreateCoreWebView2Controller";
+    if (const HRESULT made = environment_->CreateCoreWebView2Controller(window_, done.get());
+        FAILED(made)) {
+      fail(controller_call_, made);
+    }
+    return S_OK;
+  }
+  ComPtr<ICoreWebView2ControllerOptions> options;
+  if (!succeeded("ICoreWebView2Environment10::CreateCoreWebView2ControllerOptions",
+                 environment10->CreateCoreWebView2ControllerOptions(options.put())) ||
+      !options) {
+    return S_OK;
+  }
+  // Older runtimes have the options without the colour: the variable set above stands in.
+  if (const auto options3 =
+          options.query<ICoreWebView2ControllerOptions3>(IID_ICoreWebView2ControllerOptions3)) {
+    if (!succeeded("ICoreWebView2ControllerOptions3::put_DefaultBackgroundColor",
+                   options3->put_DefaultBackgroundColor(web_view_color(*plan_.page_background)))) {
+      return S_OK;
+    }
+  }
+  controller_call_ = "CreateCoreWebView2ControllerWithOptions";
+  if (const HRESULT made = environment10->CreateCoreWebView2ControllerWithOptions(
+          window_, options.get(), done.get());
       FAILED(made)) {
-    fail("CreateCoreWebView2Controller", made);
+    fail(controller_call_, made);
   }
   return S_OK;
 }
 
 HRESULT WebViewHost::on_controller(HRESULT hr, ICoreWebView2Controller* controller) {
   if (FAILED(hr) || controller == nullptr) {
-    fail("CreateCoreWebView2Controller", FAILED(hr) ? hr : E_POINTER);
+    fail(controller_call_, FAILED(hr) ? hr : E_POINTER);
     return S_OK;
   }
+  // The browser process has its environment by now; what this program starts later need not.
+  background_variable_.reset();
   controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
   if (const HRESULT got = controller_->get_CoreWebView2(view_.put()); FAILED(got) || !view_) {
     fail("ICoreWebView2Controller::get_CoreWebView2", FAILED(got) ? got : E_POINTER);
@@ -198,7 +265,7 @@ HRESULT WebViewHost::on_controller(HRESULT hr, ICoreWebView2Controller* controll
   if (FAILED(apply_settings()) || FAILED(connect_events())) {
     return S_OK;
   }
-  add_scripts();
+  add_script();
   return S_OK;
 }
 
@@ -251,10 +318,9 @@ HRESULT WebViewHost::apply_settings() {
     return E_FAIL;
   }
   if (plan_.page_background) {
-    const config::Color& c = *plan_.page_background;
-    const COREWEBVIEW2_COLOR color{c.alpha, c.red, c.green, c.blue};
-    if (!succeeded("ICoreWebView2Controller2::put_DefaultBackgroundColor",
-                   controller2->put_DefaultBackgroundColor(color))) {
+    if (!succeeded(
+            "ICoreWebView2Controller2::put_DefaultBackgroundColor",
+            controller2->put_DefaultBackgroundColor(web_view_color(*plan_.page_background)))) {
       return E_FAIL;
     }
   }
@@ -322,6 +388,12 @@ HRESULT WebViewHost::connect_events() {
                             filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL))) {
     return E_FAIL;
   }
+  // It has no body, so that one serves every request that needs it.
+  if (!succeeded("ICoreWebView2Environment::CreateWebResourceResponse",
+                 environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"",
+                                                         not_found_.put()))) {
+    return E_FAIL;
+  }
   // Demo and test builds trust their own certificate authority as well; release builds have
   // none and leave every certificate to the runtime.
   if (!state_.context.compiled.build.extra_ca_pem.empty()) {
@@ -343,41 +415,29 @@ HRESULT WebViewHost::connect_events() {
   return S_OK;
 }
 
-void WebViewHost::add_scripts() {
-  std::vector<std::wstring> scripts;
-  if (!state_.bridge_script.empty()) {
-    scripts.push_back(wide(state_.bridge_script));
-  }
-  for (const auto& service : state_.services) {
-    if (!service.registration.page_script.empty()) {
-      scripts.push_back(wide(service.registration.page_script));
-    }
-  }
-  scripts_pending_ = scripts.size();
-  if (scripts.empty()) {
+void WebViewHost::add_script() {
+  const std::wstring script = document_script(state_);
+  if (script.empty()) {
     navigate();
     return;
   }
-  // The runtime registers them in the order they are added; the first page waits for all.
+  // The first page waits until the script is in place.
   std::weak_ptr<WebViewHost> weak = weak_from_this();
-  for (const auto& script : scripts) {
-    const auto done = ScriptDone::make([weak](HRESULT hr, LPCWSTR) {
-      auto self = weak.lock();
-      if (!self || self->error_) {
-        return S_OK;
-      }
-      if (FAILED(hr)) {
-        self->fail("ICoreWebView2::AddScriptToExecuteOnDocumentCreated", hr);
-      } else if (--self->scripts_pending_ == 0) {
-        self->navigate();
-      }
+  const auto done = ScriptDone::make([weak](HRESULT hr, LPCWSTR) {
+    auto self = weak.lock();
+    if (!self || self->error_) {
       return S_OK;
-    });
-    if (const HRESULT hr = view_->AddScriptToExecuteOnDocumentCreated(script.c_str(), done.get());
-        FAILED(hr)) {
-      fail("ICoreWebView2::AddScriptToExecuteOnDocumentCreated", hr);
-      return;
     }
+    if (FAILED(hr)) {
+      self->fail("ICoreWebView2::AddScriptToExecuteOnDocumentCreated", hr);
+    } else {
+      self->navigate();
+    }
+    return S_OK;
+  });
+  if (const HRESULT hr = view_->AddScriptToExecuteOnDocumentCreated(script.c_str(), done.get());
+      FAILED(hr)) {
+    fail("ICoreWebView2::AddScriptToExecuteOnDocumentCreated", hr);
   }
 }
 
@@ -399,6 +459,8 @@ void WebViewHost::navigate() {
 }
 
 void WebViewHost::close_view() {
+  background_variable_.reset();
+  not_found_.reset();
   if (controller_) {
     controller_->Close();
   }
@@ -451,24 +513,48 @@ HRESULT WebViewHost::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* ar
 }
 
 HRESULT WebViewHost::on_resource_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
-  ComPtr<ICoreWebView2WebResourceRequest> request;
-  if (FAILED(args->get_Request(request.put())) || !request) {
+  // Every request under the filter gets an answer, whatever fails here: one without goes on to
+  // the network, where every name under localhost is the loopback address, so that any program
+  // listening there would be served as the local origin.
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  if (SUCCEEDED(local_response(args, response)) && SUCCEEDED(args->put_Response(response.get()))) {
     return S_OK;
+  }
+  // No body to allocate, or the one made with the view when not even that can be made.
+  ComPtr<ICoreWebView2WebResourceResponse> not_found;
+  if (environment_ &&
+      SUCCEEDED(environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"",
+                                                        not_found.put())) &&
+      SUCCEEDED(args->put_Response(not_found.get()))) {
+    return S_OK;
+  }
+  if (not_found_) {
+    args->put_Response(not_found_.get());
+  }
+  return S_OK;
+}
+
+HRESULT WebViewHost::local_response(ICoreWebView2WebResourceRequestedEventArgs* args,
+                                    ComPtr<ICoreWebView2WebResourceResponse>& response) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (const HRESULT hr = args->get_Request(request.put()); FAILED(hr) || !request) {
+    return FAILED(hr) ? hr : E_POINTER;
+  }
+  if (!environment_) {
+    return E_UNEXPECTED;
   }
   const std::string uri = text_of([&](LPWSTR* out) { return request->get_Uri(out); });
   const LocalResponse answer = answer_local_request(state_.context.pages, local_origin(), uri);
   const auto* bytes = reinterpret_cast<const BYTE*>(answer.body.data());
   auto body =
       ComPtr<IStream>::adopt(::SHCreateMemStream(bytes, static_cast<UINT>(answer.body.size())));
+  if (!body) {
+    return E_OUTOFMEMORY;
+  }
   const std::wstring headers =
       answer.content_type.empty() ? std::wstring() : L"Content-Type: " + wide(answer.content_type);
-  ComPtr<ICoreWebView2WebResourceResponse> response;
-  if (environment_ && SUCCEEDED(environment_->CreateWebResourceResponse(
-                          body.get(), answer.status, wide(answer.reason).c_str(), headers.c_str(),
-                          response.put()))) {
-    args->put_Response(response.get());
-  }
-  return S_OK;
+  return environment_->CreateWebResourceResponse(
+      body.get(), answer.status, wide(answer.reason).c_str(), headers.c_str(), response.put());
 }
 
 HRESULT WebViewHost::on_full_screen_changed() {

@@ -30,7 +30,13 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   // Creates the environment and the web view in `window`, sets everything up that must be in
   // place before the first page and navigates to the plan's start address. Runs the message
   // loop until the web view exists or a step failed; the error names the call and its result.
-  [[nodiscard]] static std::expected<std::shared_ptr<WebViewHost>, ShellError> create(
+  struct CreationFailure {
+    ShellError error;
+    // The loader found no runtime that the target version allows (or none at all): the
+    // environment's creation failed with "file not found".
+    bool no_compatible_runtime = false;
+  };
+  [[nodiscard]] static std::expected<std::shared_ptr<WebViewHost>, CreationFailure> create(
       AppState& state, std::string label, WindowPlan plan, EnvironmentSettings environment,
       HWND window, std::optional<std::filesystem::path> data_folder, Loader loader);
 
@@ -57,17 +63,21 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   void begin_creation(const std::string& address);
   // The first failure ends creation, naming the call.
   void fail(std::string call, HRESULT hr);
+  void environment_failed(HRESULT hr);
   bool succeeded(std::string call, HRESULT hr);
   HRESULT on_environment(HRESULT hr, ICoreWebView2Environment* environment);
   HRESULT on_controller(HRESULT hr, ICoreWebView2Controller* controller);
   HRESULT apply_settings();
   HRESULT connect_events();
-  void add_scripts();
+  void add_script();
   void navigate();
   void close_view();
 
   HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT on_resource_request(ICoreWebView2WebResourceRequestedEventArgs* args);
+  // The response to a request for the local origin, or a failure to make it.
+  HRESULT local_response(ICoreWebView2WebResourceRequestedEventArgs* args,
+                         ComPtr<ICoreWebView2WebResourceResponse>& response);
   HRESULT on_full_screen_changed();
   HRESULT on_certificate_error(ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);
 
@@ -108,9 +118,17 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
 
   // Creation in progress: where it is going, and how it ended.
   std::string address_;
-  std::size_t scripts_pending_ = 0;
   bool created_ = false;
   std::optional<ShellError> error_;
+  bool no_compatible_runtime_ = false;
+  // The call the controller is made with, for the report when it fails.
+  const char* controller_call_ = "CreateCoreWebView2Controller";
+  // The background colour in the runtime's variable while the view is made, for a runtime
+  // without the controller's creation options: its browser process reads it when it starts.
+  std::optional<ScopedVariable> background_variable_;
+  // The answer for a request of the local origin when no other can be made: made with the view,
+  // so that no request for the local origin ever goes on to the network.
+  ComPtr<ICoreWebView2WebResourceResponse> not_found_;
   // Creation is waited for in a loop of its own (at start-up and after an installer's start).
   bool waiting_ = false;
   // A view made again after the engine kept dying opens on the error page.

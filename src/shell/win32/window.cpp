@@ -25,6 +25,17 @@ ShellError runtime_missing(std::string detail) {
                     "the WebView2 Runtime is not installed" + detail};
 }
 
+// The found and the needed version, for the report after the dialog.
+std::string incompatible_detail(const win32::Loader& loader, const std::string& found) {
+  const std::string needed = base::win32::narrow(kTargetBrowserVersion);
+  const auto order = loader.compare_versions(found, needed);
+  if (order && *order < 0) {
+    return " in a version this program can use: " + found + " is installed, " + needed +
+           " or newer is needed";
+  }
+  return ": none compatible with " + needed + " was found (" + found + " is reported)";
+}
+
 }  // namespace
 
 std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& e,
@@ -48,7 +59,8 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
     win32::show_missing_runtime_dialog();
     return std::unexpected(runtime_missing(": " + loader.error().description));
   }
-  if (!loader->runtime_version()) {
+  const auto found = loader->runtime_version();
+  if (!found) {
     win32::show_missing_runtime_dialog();
     return std::unexpected(runtime_missing(""));
   }
@@ -70,7 +82,13 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
   auto host = win32::WebViewHost::create(state, e.label, plan, environment, *window,
                                          e.incognito ? std::nullopt : folder, *loader);
   if (!host) {
-    return std::unexpected(host.error());
+    // A runtime older than the target is, for this program, no runtime: the loader reports it
+    // only when the environment is made, since it may find a newer one in another channel.
+    if (host.error().no_compatible_runtime) {
+      win32::show_missing_runtime_dialog();
+      return std::unexpected(runtime_missing(incompatible_detail(*loader, *found)));
+    }
+    return std::unexpected(host.error().error);
   }
   win32::attach_web_view(*window, *std::move(host));
   return {};

@@ -92,13 +92,17 @@ void run_on(WebView& view, const json& command) {
             command.value("context", static_cast<int>(COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT))),
         static_cast<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>(command.value(
             "sourceKind",
-            static_cast<int>(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT))));
+            static_cast<int>(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT))),
+        WebView::RequestFaults{.failed_responses = command.value("failResponses", 0),
+                               .request_fails = command.value("failRequest", false)});
   } else if (action == "certificate") {
     std::vector<std::string> chain;
     for (const auto& pem : command.value("chain", json::array())) {
       chain.push_back(pem.get<std::string>());
     }
     view.page_meets_certificate(text_of(command, "uri"), text_of(command, "pem"), chain);
+  } else if (action == "frame") {
+    view.page_creates_frame(text_of(command, "uri"));
   } else if (action == "navigate") {
     view.page_navigates(text_of(command, "uri"));
   } else if (action == "processFailed") {

@@ -13,11 +13,12 @@ nlohmann::json window_number(HWND window) {
 
 }  // namespace
 
-Controller::Controller(ComPtr<Environment> environment, HWND parent)
+Controller::Controller(ComPtr<Environment> environment, HWND parent, COREWEBVIEW2_COLOR background)
     : environment_(std::move(environment)),
       webview_(make<WebView>(environment_->ui(), environment_->user_data_folder())),
       parent_(parent),
-      view_(parent) {
+      view_(parent),
+      background_(background) {
   view_.fill(background_);
   webview_->attach(this);
   environment_->controller_opened(this);

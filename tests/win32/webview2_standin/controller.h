@@ -15,7 +15,8 @@ namespace zarvo::standin {
 
 class Controller final : public ComObject<ControllerStubs> {
  public:
-  Controller(ComPtr<Environment> environment, HWND parent);
+  // Shows `background` from the start, as the runtime does with the colour it was created with.
+  Controller(ComPtr<Environment> environment, HWND parent, COREWEBVIEW2_COLOR background);
 
   // A key goes down while the view has the focus, with Ctrl held or not.
   void presses_key(UINT key, bool ctrl);
@@ -51,7 +52,7 @@ class Controller final : public ComObject<ControllerStubs> {
   ViewWindow view_;
   RECT bounds_{};
   bool visible_ = true;
-  COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
+  COREWEBVIEW2_COLOR background_;
   bool closed_ = false;
   EventSource<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_key_{
       "AcceleratorKeyPressed"};

@@ -7,10 +7,15 @@
 #include <WebView2.h>
 #include <shlobj.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "browser_version.h"
 #include "control.h"
+#include "controller_options.h"
 #include "environment.h"
 #include "options.h"
 #include "record.h"
@@ -48,6 +53,29 @@ HRESULT make_folder(const std::wstring& folder) {
              : HRESULT_FROM_WIN32(ERROR_DIRECTORY);
 }
 
+// A version's four numbers; none when the text is not such a version. A channel name after it
+// ("144.0.3719.77 beta") is ignored, as the runtime ignores it.
+std::optional<std::array<unsigned, 4>> version_numbers(const std::string& text) {
+  std::array<unsigned, 4> n{};
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &n[0], &n[1], &n[2], &n[3], &rest) < 4 ||
+      (rest != 0 && rest != ' ')) {
+    return std::nullopt;
+  }
+  return n;
+}
+
+// Whether this runtime is older than the version the host names as its target.
+bool older_than_target(const nlohmann::json& options) {
+  const auto target_text = options.find("TargetCompatibleBrowserVersion");
+  if (target_text == options.end() || !target_text->is_string()) {
+    return false;
+  }
+  const auto target = version_numbers(target_text->get<std::string>());
+  const auto own = version_numbers(std::string(browser_version()));
+  return target && own && *own < *target;
+}
+
 HRESULT create_environment(bool loader_flag, int runtime_kind, PCWSTR user_data_folder,
                            IUnknown* options,
                            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
@@ -64,7 +92,20 @@ HRESULT create_environment(bool loader_flag, int runtime_kind, PCWSTR user_data_
   entry["loaderFlag"] = loader_flag;
   entry["runtimeKind"] = runtime_kind;
   entry["thread"] = ::GetCurrentThreadId();
+  const auto background = process_variable(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR");
+  entry["defaultBackgroundVariable"] =
+      background ? nlohmann::json(utf8(*background)) : nlohmann::json(nullptr);
   record("environment", entry);
+
+  // A runtime older than the host's target is no runtime for it: the environment is not made,
+  // with the result the runtime gives ("couldn't find a compatible WebView2 Runtime").
+  if (older_than_target(entry)) {
+    const HRESULT none = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    record("incompatible", {{"version", std::string(browser_version())},
+                            {"target", entry["TargetCompatibleBrowserVersion"]},
+                            {"hr", hresult(none)}});
+    return none;
+  }
 
   UiThread& ui = UiThread::current();
   start_control(ui);

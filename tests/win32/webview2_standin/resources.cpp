@@ -155,6 +155,10 @@ HRESULT ResourceResponse::put_ReasonPhrase(LPCWSTR reason) {
 }
 
 HRESULT ResourceRequestedArgs::get_Request(ICoreWebView2WebResourceRequest** request) {
+  if (request_fails_) {
+    record("requestFailed");
+    return give(nullptr, request) == S_OK ? E_OUTOFMEMORY : E_POINTER;
+  }
   return hand_out(request_, request);
 }
 HRESULT ResourceRequestedArgs::get_Response(ICoreWebView2WebResourceResponse** response) {

@@ -75,6 +75,7 @@ class ResourceRequestedArgs final : public ComObject<ResourceRequestedArgsStubs>
       : request_(std::move(request)), context_(context), source_kind_(source_kind) {}
 
   ICoreWebView2WebResourceResponse* response() const { return response_.get(); }
+  void set_request_fails(bool fails) { request_fails_ = fails; }
   void when_settled(std::function<void()> settle) { deferrable_.when_settled(std::move(settle)); }
 
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
@@ -88,6 +89,7 @@ class ResourceRequestedArgs final : public ComObject<ResourceRequestedArgsStubs>
 
  private:
   ComPtr<ResourceRequest> request_;
+  bool request_fails_ = false;
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context_;
   COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kind_;
   ComPtr<ICoreWebView2WebResourceResponse> response_;

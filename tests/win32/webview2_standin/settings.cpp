@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "browser_version.h"
 #include "record.h"
 #include "text.h"
 
@@ -7,9 +8,12 @@ namespace zarvo::standin {
 namespace {
 
 // What the runtime's own user agent looks like for the version the stand-in reports.
-constexpr char kDefaultUserAgent[] =
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/" ZARVO_STANDIN_VERSION " Safari/537.36 Edg/" ZARVO_STANDIN_VERSION;
+std::string default_user_agent() {
+  const std::string version(browser_version());
+  return "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+         "Chrome/" +
+         version + " Safari/537.36 Edg/" + version;
+}
 
 }  // namespace
 
@@ -39,8 +43,8 @@ HRESULT Settings::put_flag(const char* name, BOOL value) {
 
 HRESULT Settings::get_UserAgent(LPWSTR* value) {
   const auto it = values_.find("UserAgent");
-  return co_task_copy(
-      it == values_.end() ? std::string(kDefaultUserAgent) : it->second.get<std::string>(), value);
+  return co_task_copy(it == values_.end() ? default_user_agent() : it->second.get<std::string>(),
+                      value);
 }
 
 HRESULT Settings::put_UserAgent(LPCWSTR value) {

@@ -170,8 +170,8 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
   const int index = scripts_added_++;
   ++scripts_pending_;
   const std::wstring id = std::to_wstring(index + 1);
-  script_ids_.push_back(id);
-  record("script", {{"index", index}, {"source", utf8(script)}});
+  scripts_.push_back({id, utf8(script)});
+  record("script", {{"index", index}, {"source", scripts_.back().source}});
   const auto self = ComPtr<WebView>::share(this);
   const auto done =
       ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler);
@@ -192,9 +192,20 @@ HRESULT WebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
     return hr;
   }
   const std::wstring wanted = id == nullptr ? std::wstring() : std::wstring(id);
-  const bool known = std::erase(script_ids_, wanted) > 0;
+  const bool known =
+      std::erase_if(scripts_, [&](const Script& script) { return script.id == wanted; }) > 0;
   record("scriptRemoved", {{"id", utf8(wanted)}, {"known", known}});
   return S_OK;
+}
+
+void WebView::page_creates_frame(const std::string& uri) {
+  // The runtime promises no order between the registered scripts in a child frame, and one has
+  // been seen to differ there on the first visit to an origin: here they run newest first.
+  nlohmann::json sources = nlohmann::json::array();
+  for (auto it = scripts_.rbegin(); it != scripts_.rend(); ++it) {
+    sources.push_back(it->source);
+  }
+  record("frameScripts", {{"uri", uri}, {"sources", sources}});
 }
 
 HRESULT WebView::PostWebMessageAsJson(LPCWSTR json) {

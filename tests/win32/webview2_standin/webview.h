@@ -41,9 +41,18 @@ class WebView final : public ComObject<WebViewStubs> {
                           const std::optional<std::string>& text);
   void page_closes();
   void page_sets_fullscreen(bool on);
+  // What goes wrong while the host answers a request, as a test forces it.
+  struct RequestFaults {
+    int failed_responses = 0;    // this many responses asked of the environment cannot be made
+    bool request_fails = false;  // the arguments cannot hand out the request
+  };
   void page_requests(const std::string& uri, const std::string& method,
                      COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-                     COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kind);
+                     COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kind,
+                     const RequestFaults& faults);
+  // A child frame's document is created: the registered scripts run in it, in an order of the
+  // runtime's choosing.
+  void page_creates_frame(const std::string& uri);
   void page_meets_certificate(const std::string& uri, const std::string& pem,
                               const std::vector<std::string>& chain);
   void page_navigates(const std::string& uri);
@@ -138,7 +147,11 @@ class WebView final : public ComObject<WebViewStubs> {
   UINT64 last_navigation_id_ = 0;
   int scripts_added_ = 0;
   int scripts_pending_ = 0;  // added, their completion not yet delivered
-  std::vector<std::wstring> script_ids_;
+  struct Script {
+    std::wstring id;
+    std::string source;
+  };
+  std::vector<Script> scripts_;  // registered and not removed, oldest first
   std::vector<Filter> filters_;
   // The renderer's hang under way (0: it answers), when it began and how long it lasts.
   UINT64 hang_ = 0;

@@ -2,8 +2,11 @@
 // a filter matches.
 
 #include <algorithm>
+#include <cctype>
 #include <string>
+#include <string_view>
 
+#include "controller.h"
 #include "record.h"
 #include "resources.h"
 #include "text.h"
@@ -14,6 +17,36 @@ namespace {
 
 // The filters the older method adds see requests of documents only.
 constexpr auto kPlainFilterKinds = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
+
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Where a request of the runtime's own goes: the URI's host and port, and for a name under
+// localhost the loopback address.
+std::string network_address(std::string_view uri) {
+  const std::size_t scheme_end = uri.find("://");
+  if (scheme_end == std::string_view::npos) {
+    return "";
+  }
+  const std::string_view scheme = uri.substr(0, scheme_end);
+  std::string_view authority = uri.substr(scheme_end + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  std::string_view host = authority;
+  std::string port = scheme == "https" ? "443" : "80";
+  if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = std::string(authority.substr(colon + 1));
+  }
+  std::string name(host);
+  for (char& c : name) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (name == "localhost" || ends_with(name, ".localhost")) {
+    name = "127.0.0.1";
+  }
+  return name + ":" + port;
+}
 
 }  // namespace
 
@@ -97,13 +130,18 @@ bool WebView::filtered(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEX
 
 void WebView::page_requests(const std::string& uri, const std::string& method,
                             COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-                            COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kind) {
+                            COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kind,
+                            const RequestFaults& faults) {
   if (!filtered(wide(uri), context, source_kind)) {
     record("unfiltered", {{"uri", uri}});
     return;
   }
+  if (faults.failed_responses > 0 && controller_ != nullptr) {
+    controller_->environment().fail_responses(faults.failed_responses);
+  }
   const auto args =
       make<ResourceRequestedArgs>(make<ResourceRequest>(uri, method), context, source_kind);
+  args->set_request_fails(faults.request_fails);
   resource_requested_.raise(this, args.get());
   // The callback lives in the arguments object, so it names it without holding it.
   args->when_settled([settled = args.get(), uri] {
@@ -112,7 +150,10 @@ void WebView::page_requests(const std::string& uri, const std::string& method,
       entry["uri"] = uri;
       record("response", entry);
     } else {
+      // Without a response the runtime fetches the resource itself, and Chromium resolves every
+      // name under localhost to the loopback address: whatever listens there answers.
       record("noResponse", {{"uri", uri}});
+      record("network", {{"uri", uri}, {"address", network_address(uri)}});
     }
   });
 }

@@ -173,6 +173,10 @@ TEST_F(StandinTest, TheLoaderFindsTheStandinAndEveryCallbackComesLaterOnTheUiThr
   client.send({{"do", "request"}, {"uri", "https://app.zarvo.test/style.css"}, {"context", 2}});
   EXPECT_TRUE(client.wait_for(event_is("noResponse", {{"uri", "https://app.zarvo.test/style.css"}}),
                               kWait));
+  // Unanswered, it goes on to the network, as the runtime fetches it itself.
+  EXPECT_TRUE(client.wait_for(event_is("network", {{"uri", "https://app.zarvo.test/style.css"},
+                                                   {"address", "app.zarvo.test:443"}}),
+                              kWait));
   client.send({{"do", "request"}, {"uri", "https://elsewhere.test/app.js"}});
   EXPECT_TRUE(
       client.wait_for(event_is("unfiltered", {{"uri", "https://elsewhere.test/app.js"}}), kWait));
@@ -226,6 +230,18 @@ TEST_F(StandinTest, NavigatingBeforeTheScriptsAreRegisteredShowsInTheRecord) {
             navigate.line);
   client.send({{"do", "close"}});
   EXPECT_EQ(client.wait_exit(kWait), 0) << client.stderr_text();
+}
+
+// A runtime older than the host's target reports its version, and its environment is refused
+// with "file not found", which the loader hands back from the call.
+TEST_F(StandinTest, AnOlderRuntimeRefusesANewerTarget) {
+  WineClient client = start(runtime_.parent_path() / "webview2-runtime-old");
+  EXPECT_EQ(expect(client, step("version")).value["value"], STANDIN_OLD_VERSION);
+  const auto refused = expect(client, event_is("incompatible"));
+  EXPECT_EQ(refused.value["target"], "143.0.3650.58");
+  EXPECT_EQ(expect(client, step("createEnvironmentReturned")).value["hr"], kFileNotFound);
+  EXPECT_EQ(client.wait_exit(kWait), 4) << client.stderr_text();
+  EXPECT_FALSE(client.wait_for(event_is("completion"), 0ms));
 }
 
 TEST_F(StandinTest, WithoutTheDllInTheRuntimeFolderTheLoaderFindsNoRuntime) {

@@ -48,6 +48,18 @@ std::vector<fs::path> data_folders(const fs::path& prefix) {
   return found;
 }
 
+// The script of every document: the bridge, then the opener's and the dialog's scripts.
+void expect_bridge_then_services(const std::string& script) {
+  std::smatch bridge;
+  ASSERT_TRUE(std::regex_search(script, bridge, std::regex("var key = '[0-9a-f]{64}'"))) << script;
+  const std::size_t opener = script.find("plugin:opener|open_url");
+  const std::size_t dialog = script.find("plugin:dialog|message");
+  ASSERT_NE(opener, std::string::npos) << script;
+  ASSERT_NE(dialog, std::string::npos) << script;
+  EXPECT_LT(static_cast<std::size_t>(bridge.position(0)), opener);
+  EXPECT_LT(opener, dialog);
+}
+
 class WebViewHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -163,17 +175,15 @@ TEST_F(WebViewHostTest, SetsUpEverythingBeforeTheFirstPage) {
   EXPECT_EQ(filter.value("context", -1), kResourceContextAll);
   EXPECT_EQ(filter.value("sourceKinds", 0u), kSourceKindsAll);
 
-  // The bridge first, then the services' scripts in the order they were registered.
+  // One script: the bridge first, then the services' scripts in the order they were registered.
   std::vector<std::string> scripts;
   for (const auto& r : before) {
     if (r.is_object() && r.value("event", "") == "script") {
       scripts.push_back(r["source"]);
     }
   }
-  ASSERT_EQ(scripts.size(), 3u);
-  EXPECT_TRUE(std::regex_search(scripts[0], std::regex("var key = '[0-9a-f]{64}'"))) << scripts[0];
-  EXPECT_NE(scripts[1].find("plugin:opener|open_url"), std::string::npos);
-  EXPECT_NE(scripts[2].find("plugin:dialog|message"), std::string::npos);
+  ASSERT_EQ(scripts.size(), 1u) << "the runtime keeps no order between separate scripts";
+  expect_bridge_then_services(scripts[0]);
 
   // The web view fills the client area.
   const auto bounds = events(*client, "bounds");
@@ -185,19 +195,128 @@ TEST_F(WebViewHostTest, SetsUpEverythingBeforeTheFirstPage) {
   EXPECT_EQ(data_folders(prefix_).size(), 1u);
 }
 
-// The local origin answers every path with the placeholder page, and nothing else.
+// The local origin answers every path with the placeholder page, and nothing else. Where the
+// page cannot be made (the runtime refuses the response, once or every time, or the request cannot
+// be read) the answer is "not found": a request left unanswered would go on to the network, to
+// whatever listens on the loopback address.
 TEST_F(WebViewHostTest, LocalOriginAnswersEveryPath) {
   auto client = start("local");
   started(*client);
-  for (const std::string path : {"/", "/index.html", "/anything", "/a/b/"}) {
-    const std::string uri = "http://zarvo.localhost" + path;
-    client->send({{"do", "request"}, {"uri", uri}});
-    const auto response = client->wait_for(event_is("response", {{"uri", uri}}), kWait);
-    ASSERT_TRUE(response) << uri;
-    EXPECT_EQ(response->value["status"], 200) << uri;
-    EXPECT_EQ(response->value["headers"], "Content-Type: text/html") << uri;
-    EXPECT_EQ(response->value["body"], kPlaceholder) << uri;
+  struct Fault {
+    const char* name;
+    json fields;
+  };
+  const Fault faults[] = {
+      {"none", json::object()},
+      {"the response cannot be made once", {{"failResponses", 1}}},
+      {"no response can be made", {{"failResponses", 3}}},
+      {"the request cannot be read", {{"failRequest", true}}},
+  };
+  for (const Fault& fault : faults) {
+    for (const std::string path : {"/", "/index.html", "/anything", "/a/b/"}) {
+      const std::string uri = "http://zarvo.localhost" + path;
+      json command = {{"do", "request"}, {"uri", uri}};
+      command.update(fault.fields);
+      const std::size_t from = client->records().size();
+      client->send(command);
+      const auto settled = client->wait_for(
+          [&](const json& r) {
+            const std::string event = r.value("event", "");
+            return (event == "response" || event == "noResponse") && r.value("uri", "") == uri;
+          },
+          kWait, from);
+      ASSERT_TRUE(settled) << fault.name << ": " << uri;
+      ASSERT_EQ(settled->value["event"], "response") << fault.name << ": " << uri << " unanswered";
+      if (fault.fields.empty()) {
+        EXPECT_EQ(settled->value["status"], 200) << uri;
+        EXPECT_EQ(settled->value["headers"], "Content-Type: text/html") << uri;
+        EXPECT_EQ(settled->value["body"], kPlaceholder) << uri;
+      } else {
+        EXPECT_EQ(settled->value["status"], 404) << fault.name << ": " << uri;
+        EXPECT_EQ(settled->value["reason"], "Not Found") << fault.name << ": " << uri;
+        EXPECT_EQ(settled->value["body"], "") << fault.name << ": " << uri;
+      }
+    }
   }
+  EXPECT_TRUE(events(*client, "network").empty()) << "a local request went to the network";
+}
+
+// From its first frame the view shows the window's dark background, not the runtime's white:
+// the colour is in the controller's creation options, and in the runtime's variable for a
+// runtime without them, set before the environment's browser process starts.
+TEST_F(WebViewHostTest, TheViewIsDarkFromItsFirstFrame) {
+  const json dark = {{"a", 255}, {"r", 10}, {"g", 10}, {"b", 15}};
+  struct Case {
+    const char* run;
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool with_options;
+  };
+  const Case cases[] = {
+      {"options", {}, true},
+      {"no-options", {{"ZARVO_STANDIN_LACKS", "ICoreWebView2Environment10"}}, false},
+  };
+  for (const Case& c : cases) {
+    auto client = start(c.run, {}, c.environment);
+    started(*client);
+    const auto environment = events(*client, "environment");
+    ASSERT_FALSE(environment.empty()) << c.run;
+    EXPECT_EQ(environment.front()["defaultBackgroundVariable"], "FF0A0A0F") << c.run;
+    const auto controller = events(*client, "controller");
+    ASSERT_FALSE(controller.empty()) << c.run;
+    EXPECT_EQ(controller.front()["withOptions"], c.with_options) << c.run;
+    if (c.with_options) {
+      EXPECT_EQ(controller.front()["optionsBackground"], dark) << c.run;
+    }
+    EXPECT_EQ(controller.front()["background"], dark) << c.run;
+    // And set on the controller as before, for whatever the runtime made of the first.
+    json set = dark;
+    set["event"] = "background";
+    EXPECT_EQ(events(*client, "background").at(0), set) << c.run;
+    close_window(kMainTitle);
+    EXPECT_EQ(client->wait_exit(kWait), 0) << client->stderr_text();
+  }
+}
+
+// A child frame runs the one script, bridge first, whatever order the runtime keeps between
+// scripts.
+TEST_F(WebViewHostTest, EveryFrameGetsTheBridgeBeforeTheServices) {
+  auto client = start("frame");
+  started(*client);
+  client->send({{"do", "frame"}, {"uri", "https://player.example/embed"}});
+  const auto frame = client->wait_for(event_is("frameScripts"), kWait);
+  ASSERT_TRUE(frame) << client->stderr_text();
+  const json& sources = frame->value["sources"];
+  ASSERT_FALSE(sources.empty());
+  expect_bridge_then_services(sources.at(0).get<std::string>());
+}
+
+// A runtime older than the target is, for this program, none: the missing-runtime dialog, then
+// the fatal report with the version found and the one needed; no window remains.
+TEST_F(WebViewHostTest, AnOlderRuntimeIsToldLikeAMissingOne) {
+  const fs::path old_runtime = env_path("ZARVO_WIN_BIN") / "webview2-runtime-old";
+  ASSERT_TRUE(fs::exists(old_runtime / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll"));
+  auto client =
+      std::make_unique<WineClient>(WineClient::Options{.program = app_ / "mirv.exe",
+                                                       .arguments = {},
+                                                       .runtime_folder = old_runtime,
+                                                       .work_folder = work_.path() / "old",
+                                                       .environment = {}});
+  const auto dialog = wait_for_window("^Error$", kWait);
+  ASSERT_TRUE(dialog) << "no missing-runtime dialog; " << client->stderr_text();
+  EXPECT_TRUE(client->running()) << "ended before the dialog was dismissed";
+  ASSERT_EQ(run_status({"xdotool", "windowactivate", "--sync", *dialog, "key", "Return"}), 0);
+  const auto status = client->wait_exit(kWait);
+  ASSERT_TRUE(status) << "still running after OK";
+  EXPECT_NE(*status, 0);
+  const std::string err = client->stderr_text();
+  EXPECT_NE(err.find("failed to set up the application: the WebView2 Runtime is not installed in "
+                     "a version this program can use: " STANDIN_OLD_VERSION " is installed, "
+                     "143.0.3650.58 or newer is needed"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(events(*client, "incompatible").empty()) << "the environment was not asked for";
+  EXPECT_TRUE(events(*client, "controller").empty());
+  EXPECT_FALSE(wait_for_window(kMainTitle, 0ms));
 }
 
 // Calls from a remote page are refused with the gate's text under their id; a wrong key and a
@@ -348,14 +467,16 @@ TEST_F(WebViewHostTest, ATestBuildTrustsItsOwnAuthorityOnly) {
 // A step of creation that fails ends start-up on the fatal path, with the call and its result in
 // words; no window is left.
 TEST_F(WebViewHostTest, ACreationFailureIsFatalAndNamesTheCall) {
-  auto client = start("failure", {}, {{"ZARVO_STANDIN_FAIL", "CreateCoreWebView2Controller"}});
+  auto client =
+      start("failure", {}, {{"ZARVO_STANDIN_FAIL", "CreateCoreWebView2ControllerWithOptions"}});
   const auto status = client->wait_exit(kWait);
   ASSERT_TRUE(status) << "still running after the controller could not be made";
   EXPECT_NE(*status, 0);
   const std::string err = client->stderr_text();
   EXPECT_TRUE(std::regex_search(
       err, std::regex("failed to set up the application: could not create the web view: "
-                      "CreateCoreWebView2Controller failed: [^\\r\\n]+ \\(0x80070005\\)")))
+                      "CreateCoreWebView2ControllerWithOptions failed: [^\\r\\n]+ "
+                      "\\(0x80070005\\)")))
       << err;
   EXPECT_TRUE(events(*client, "navigate").empty());
   EXPECT_FALSE(wait_for_window(kMainTitle, 0ms));
