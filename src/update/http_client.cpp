@@ -10,6 +10,7 @@
 
 #include "config/app_config.h"
 #include "update/extra_trust.h"
+#include "update/server_check.h"
 #include "update/shown_text.h"
 
 namespace zarvo::update {
@@ -257,6 +258,10 @@ std::expected<HttpResponseHead, UpdateError> http_get(
       return std::unexpected(builder_error());
     }
   }
+  std::optional<ServerCheck> server_check = ServerCheck::make(options);
+  if (!server_check) {
+    return std::unexpected(builder_error());
+  }
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   if (!easy) {
     return std::unexpected(builder_error());
@@ -285,6 +290,9 @@ std::expected<HttpResponseHead, UpdateError> http_get(
   set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, options.accept_invalid_certs ? 0L : 1L));
   set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, options.accept_invalid_hostnames ? 0L : 2L));
   if (extra_trust && !extra_trust->apply_to(h)) {
+    ok = false;
+  }
+  if (!server_check->apply_to(h)) {
     ok = false;
   }
   set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header));

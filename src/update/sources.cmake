@@ -35,6 +35,7 @@ set(update_linux_sources
   linux/extra_trust.cpp
   linux/package_memory.cpp
   linux/process_info.cpp
+  linux/server_check.cpp
   posix/launch.cpp
 )
 set(update_win32_sources
@@ -42,4 +43,5 @@ set(update_win32_sources
   win32/launch.cpp
   win32/package_memory.cpp
   win32/process_info.cpp
+  win32/server_check.cpp
 )

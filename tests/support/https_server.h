@@ -18,11 +18,11 @@
 namespace zarvo::testing {
 
 enum class Transport {
-  kHttps,            // a leaf of the test CA, for 127.0.0.1
+  kHttps,            // a leaf of the test CA, for 127.0.0.1 and localhost
   kDemoCertificate,  // the build's demo certificate, which the demo and test clients trust
   kOtherHost,        // a leaf of the test CA for another host name
-  kUntrusted,        // self-signed, for 127.0.0.1
-  kExpired,          // a leaf of the test CA for 127.0.0.1 that expired in 2020
+  kUntrusted,        // self-signed, for 127.0.0.1 and localhost
+  kExpired,          // a leaf of the test CA for 127.0.0.1 and localhost, expired in 2020
   kPlainHttp,
 };
 

@@ -53,12 +53,14 @@ struct TlsDir {
                                               "keyUsage=critical,keyCertSign,cRLSign"});
     files.dir = dir;
     files.ca_pem = read_file(dir / "ca.pem");
-    files.server = make_leaf(dir, "server", "IP:127.0.0.1");
+    // libcurl on Schannel and Wine's policy match a host against DNS names alone, so the
+    // loopback leaves name localhost as well as the address.
+    files.server = make_leaf(dir, "server", "IP:127.0.0.1,DNS:localhost");
     files.other_host = make_leaf(dir, "other", "DNS:elsewhere.test");
     openssl(dir, std::vector<std::string>{"req", "-x509"} + ec_key() +
                      std::vector<std::string>{"-days", "2", "-subj", "/CN=127.0.0.1", "-keyout",
                                               "@untrusted.key", "-out", "@untrusted.pem", "-addext",
-                                              "subjectAltName=IP:127.0.0.1"});
+                                              "subjectAltName=IP:127.0.0.1,DNS:localhost"});
     files.untrusted = {dir / "untrusted.pem", dir / "untrusted.key"};
   }
 };
@@ -94,7 +96,7 @@ const CertificateFiles& expired_certificate() {
                    "[any]\ncommonName=supplied\n");
     write_file(dir / "leaf.ext",
                "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n"
-               "subjectAltName=IP:127.0.0.1\n");
+               "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
     openssl(dir, std::vector<std::string>{"req"} + ec_key() +
                      std::vector<std::string>{"-subj", "/CN=127.0.0.1", "-keyout", "@leaf.key",
                                               "-out", "@leaf.csr"});

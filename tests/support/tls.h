@@ -20,13 +20,13 @@ CertificateFiles demo_certificate();
 struct TlsFiles {
   std::filesystem::path dir;
   std::string ca_pem;           // the test CA, as the extra trusted CA
-  CertificateFiles server;      // by the CA, for IP 127.0.0.1
+  CertificateFiles server;      // by the CA, for IP 127.0.0.1 and localhost
   CertificateFiles other_host;  // by the CA, for elsewhere.test only
-  CertificateFiles untrusted;   // self-signed, for IP 127.0.0.1
+  CertificateFiles untrusted;   // self-signed, for IP 127.0.0.1 and localhost
 };
 const TlsFiles& tls_files();
 
-// By the test CA for IP 127.0.0.1, valid for one day in 2020 only; made on first use.
+// By the test CA for IP 127.0.0.1 and localhost, valid for one day in 2020 only; made on first use.
 const CertificateFiles& expired_certificate();
 
 }  // namespace zarvo::testing

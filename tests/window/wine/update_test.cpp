@@ -30,6 +30,8 @@ class WineUpdateTest : public ::testing::Test {
     win_bin_ = env_path("ZARVO_WIN_BIN");
     ASSERT_FALSE(prefix_.empty() || win_bin_.empty()) << "WINEPREFIX and ZARVO_WIN_BIN are needed";
     ASSERT_TRUE(fs::exists(win_bin_ / "mirv-wine.exe"));
+    // The shell tests make it too, but this test may be the first to run.
+    fs::create_directories(SCREENSHOT_DIR);
     // The update folders of earlier runs, in the prefix's temporary folder.
     for (const auto& folder : update_folders()) {
       fs::remove_all(folder);
