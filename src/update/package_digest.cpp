@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/fatal.h"
+#include "update/blake2b.h"
 
 namespace zarvo::update {
 namespace {
@@ -19,6 +20,8 @@ namespace {
 // the transfer without holding the network up.
 constexpr std::size_t kSlotBytes = 64 * 1024;
 constexpr std::size_t kSlots = 8;
+
+static_assert(PackageDigest::kSize == Blake2b512::kSize);
 
 }  // namespace
 
@@ -42,7 +45,7 @@ struct PackageDigest::Ring {
   std::size_t filling = 0;
   std::size_t filled = 0;
   // Touched by the hashing thread alone while it runs, and by finish() after it is joined.
-  crypto_generichash_state state{};
+  Blake2b512 hash;
 
   std::byte* slot(std::size_t index) { return bytes.get() + index * kSlotBytes; }
 };
@@ -55,8 +58,6 @@ void ensure_sodium() {
 }
 
 PackageDigest::PackageDigest() : ring_(std::make_unique<Ring>()) {
-  ensure_sodium();
-  crypto_generichash_init(&ring_->state, nullptr, 0, kSize);
   try {
     thread_ = std::thread([this] { hash_until_done(); });
   } catch (const std::system_error&) {
@@ -79,8 +80,7 @@ PackageDigest::~PackageDigest() {
 void PackageDigest::add(std::span<const std::byte> piece) {
   Ring& ring = *ring_;
   if (!thread_.joinable()) {
-    crypto_generichash_update(&ring.state, reinterpret_cast<const unsigned char*>(piece.data()),
-                              piece.size());
+    ring.hash.update(piece);
     return;
   }
   while (!piece.empty()) {
@@ -119,8 +119,7 @@ void PackageDigest::hash_until_done() {
       }
       index = ring.first;
     }
-    crypto_generichash_update(&ring.state, reinterpret_cast<const unsigned char*>(ring.slot(index)),
-                              ring.lengths[index]);
+    ring.hash.update({ring.slot(index), ring.lengths[index]});
     {
       std::lock_guard lock(ring.mutex);
       ring.first = (ring.first + 1) % kSlots;
@@ -142,11 +141,7 @@ std::array<unsigned char, PackageDigest::kSize> PackageDigest::finish() {
     ring_->work.notify_one();
     thread_.join();
   }
-  std::array<unsigned char, kSize> digest{};
-  if (crypto_generichash_final(&ring_->state, digest.data(), digest.size()) != 0) {
-    base::fatal("a package digest is finished once");
-  }
-  return digest;
+  return ring_->hash.finish();
 }
 
 }  // namespace zarvo::update

@@ -8,8 +8,8 @@
 
 namespace zarvo::update {
 
-// Makes libsodium ready for the signature checks and the digest, once per process; a library
-// that cannot start is a fatal report.
+// Makes libsodium ready for the signature checks, and for the digest where libsodium takes it,
+// once per process; a library that cannot start is a fatal report.
 void ensure_sodium();
 
 // The BLAKE2b-512 digest of a package that arrives in pieces, taken on a thread of its own.
