@@ -14,12 +14,14 @@
 namespace zarvo::update {
 namespace {
 
-// Pieces are gathered into slots of 64 KiB (four of libcurl's writes) before they are handed
+// Pieces are gathered into slots of 256 KiB (sixteen of libcurl's writes) before they are handed
 // over: each hand-over may wake the other thread, and waking it for every write cost more
-// processor time than the hash saved. Eight slots let the hash lag half a MiB behind a burst of
-// the transfer without holding the network up.
-constexpr std::size_t kSlotBytes = 64 * 1024;
-constexpr std::size_t kSlots = 8;
+// processor time than the hash saved. On loopback the hash keeps just ahead of the transfer, so
+// it empties the ring and sleeps again after nearly every slot: every wake is paid on the path
+// that ends the download, and a slot of 256 KiB pays a quarter as many as one of 64 KiB. Four
+// slots let the hash lag a MiB behind a burst of the transfer without holding the network up.
+constexpr std::size_t kSlotBytes = 256 * 1024;
+constexpr std::size_t kSlots = 4;
 
 static_assert(PackageDigest::kSize == Blake2b512::kSize);
 
