@@ -8,8 +8,8 @@ namespace zarvo::update {
 // The package is held in memory while it downloads. Its body arrives in small chunks, and on a
 // large package the first write to each fresh page of memory costs more than the transfer
 // itself: the platform is asked to back the reserved buffer with large pages, and to map each
-// stretch ahead of the body in one call instead of one fault per page. Both are advice only: a
-// platform without them leaves the memory as it is.
+// stretch ahead of the body in one call instead of one fault per page (BufferPreparer does it
+// beside the transfer). Both are advice only: a platform without them leaves the memory as it is.
 
 // Once, for the whole buffer reserved for the announced length.
 void advise_package_buffer(std::span<std::byte> reserved);

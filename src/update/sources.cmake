@@ -24,6 +24,7 @@ set(update_win32_parsers win32/blake2b.cpp win32/private_files.cpp)
 
 # The exchange over HTTP, the download and the installation.
 set(update_sources
+  buffer_preparer.cpp
   checker.cpp
   command_line.cpp
   download.cpp
