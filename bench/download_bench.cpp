@@ -234,6 +234,9 @@ int main() {
           });
     };
   };
+  // Without it, the last short segment of a paced piece may wait for the receiver's delayed
+  // acknowledgement (40 ms), at random, for curl and ours alike.
+  server.routes().set_tcp_nodelay(true);
   server.routes().Get("/package.bin", serve(std::nullopt));
   server.routes().Get("/package-1gbit.bin", serve(kLinkBytesPerSecond));
   server.start();
@@ -305,8 +308,11 @@ int main() {
       return 1;
     fresh_memory.push_back(f.fresh_memory_seconds);
     verify_in_memory.push_back(f.verify_seconds);
-
-    // Over the slower link, who goes first changes from round to round.
+  }
+  // Over the slower link, in rounds of their own after the others: each takes 2 s, and memory
+  // freed that long before may come back slower (see docs/performance.md), which would change
+  // what the rounds above measure. Who goes first changes from round to round.
+  for (int round = 0; round < rounds; ++round) {
     for (int turn = 0; turn < 2; ++turn) {
       if ((turn + round) % 2 == 0) {
         const ChildResult slow = measure_download(slow_update);
@@ -354,5 +360,12 @@ int main() {
       "package, goal <= %.1f MiB over it: %s\n",
       peak_mib, peak_over_base_mib, package_mib, goal_mib,
       peak_over_base_mib <= goal_mib ? "met" : "MISSED");
+  // Fresh memory that the machine is slow to give shows in ours' processor time: the round's
+  // figures side by side tell such rounds from the others.
+  std::printf("each round, ours (its processor time) / curl:");
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    std::printf(" %.3f (%.3f) / %.3f;", ours[i], ours_cpu[i], curl[i]);
+  }
+  std::printf("\n");
   return 0;
 }
