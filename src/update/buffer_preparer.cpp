@@ -17,6 +17,9 @@ constexpr std::size_t kStretch = 2u << 20;
 
 BufferPreparer::BufferPreparer(std::span<std::byte> reserved)
     : reserved_(reserved), next_news_(kStretch) {
+  if (!prepares_package_stretches()) {
+    return;
+  }
   try {
     thread_ = std::thread([this] { prepare_until_done(); });
   } catch (const std::system_error&) {

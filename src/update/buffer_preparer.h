@@ -19,7 +19,7 @@ namespace zarvo::update {
 // body's writes fault the pages in themselves and the thread skips to the body's end.
 //
 // When no thread can be started, the stretches are made ready on the calling thread, as the
-// body reaches them.
+// body reaches them; where the platform makes nothing ready, no thread is started.
 class BufferPreparer {
  public:
   static constexpr std::size_t kPreparedAhead = 4u << 20;

@@ -17,4 +17,8 @@ void advise_package_buffer(std::span<std::byte> reserved);
 // Before the body is written into `next`, a stretch of the reserved buffer.
 void prepare_package_stretch(std::span<std::byte> next);
 
+// Whether prepare_package_stretch() does anything here: where it does not, no thread is spent on
+// calling it.
+bool prepares_package_stretches();
+
 }  // namespace zarvo::update
