@@ -10,7 +10,7 @@ namespace zarvo::update {
 namespace {
 
 // How far the body moves before the thread hears of it: one large page. Telling it of every
-// chunk would wake it 16 times as often for the same work.
+// chunk (libcurl writes 16 KiB at a time) would wake it 128 times as often for the same work.
 constexpr std::size_t kStretch = 2u << 20;
 
 }  // namespace

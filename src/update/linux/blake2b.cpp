@@ -23,7 +23,9 @@ const EVP_MD* openssl_blake2b512() {
   static EVP_MD* const md = [] {
     EVP_MD* fetched = EVP_MD_fetch(nullptr, "BLAKE2B-512", nullptr);
     if (fetched == nullptr) {
-      ERR_clear_error();  // libcurl reads the same thread's error queue after its TLS calls
+      // The download's TLS runs on this thread next; libcurl would take a stale error left on
+      // its queue for its own.
+      ERR_clear_error();
     }
     return fetched;
   }();
