@@ -1,19 +1,25 @@
 // Verification of 16 MiB and 256 MiB packages with both signature forms: this program's check
 // against the minisign tool's own on the same file and signature in the same run, with the ratio.
+// And the package digest's hash, BLAKE2b-512 over 256 MiB in the download's 256 KiB slots: the
+// platform's (Blake2b512) against libsodium's, which the client used before.
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "support/files.h"
 #include "support/tools.h"
+#include "update/blake2b.h"
 #include "update/minisign.h"
 
 namespace {
@@ -102,6 +108,38 @@ void BM_MinisignToolLegacy(benchmark::State& state) {
   minisign_tool(state, "legacy.minisig");
 }
 
+constexpr std::size_t kSlotBytes = 256 * 1024;
+
+void BM_Blake2b512Platform(benchmark::State& state) {
+  auto& p = package(256);
+  for (auto _ : state) {
+    zarvo::update::Blake2b512 hash;
+    for (std::size_t at = 0; at < p.bytes.size(); at += kSlotBytes) {
+      hash.update(std::span(p.bytes).subspan(at, std::min(kSlotBytes, p.bytes.size() - at)));
+    }
+    benchmark::DoNotOptimize(hash.finish());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(p.bytes.size() * state.iterations()));
+}
+
+void BM_Blake2b512Libsodium(benchmark::State& state) {
+  auto& p = package(256);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(p.bytes.data());
+  for (auto _ : state) {
+    crypto_generichash_state hash;
+    crypto_generichash_init(&hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+    for (std::size_t at = 0; at < p.bytes.size(); at += kSlotBytes) {
+      crypto_generichash_update(&hash, bytes + at, std::min(kSlotBytes, p.bytes.size() - at));
+    }
+    std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
+    crypto_generichash_final(&hash, digest.data(), digest.size());
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(p.bytes.size() * state.iterations()));
+}
+
+BENCHMARK(BM_Blake2b512Platform)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Blake2b512Libsodium)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_VerifyPrehashed)->Unit(benchmark::kMillisecond)->Arg(16)->Arg(256)->Iterations(5);
 BENCHMARK(BM_MinisignToolPrehashed)
     ->Unit(benchmark::kMillisecond)
@@ -141,6 +179,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
       }
     }
+    const std::string platform = "BM_Blake2b512Platform/iterations:5";
+    const std::string sodium = "BM_Blake2b512Libsodium/iterations:5";
+    if (times_.contains(platform) && times_.contains(sodium)) {
+      const double megabytes = 256.0 * kMiB / 1e6;
+      std::printf(
+          "BLAKE2b-512 of 256 MiB in 256 KiB pieces: the platform's %.0f MB/s, libsodium's %.0f "
+          "MB/s, ratio %.2f\n",
+          megabytes / (times_[platform] / 1e3), megabytes / (times_[sodium] / 1e3),
+          times_[sodium] / times_[platform]);
+    }
   }
 
  private:
@@ -150,6 +198,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the client does before any hash: libsodium picks its compression function for the
+  // processor here, and hashes with its portable one until then.
+  if (sodium_init() < 0) {
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

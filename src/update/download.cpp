@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/try.h"
+#include "update/buffer_preparer.h"
 #include "update/http_client.h"
 #include "update/minisign.h"
 #include "update/package_memory.h"
@@ -19,9 +20,6 @@ bool is_success(long status) {
   return status >= 200 && status <= 299;
 }
 
-// How far ahead of the body the reserved buffer is made ready: a few large pages, so a bogus
-// announced length never brings more memory into use than the body has reached.
-constexpr std::size_t kPreparedAhead = 4u << 20;
 // The most address space the announced length reserves before any byte has arrived. A package
 // up to this size is held once; a longer body still arrives whole and grows the buffer as it
 // comes.
@@ -45,9 +43,9 @@ std::expected<std::vector<std::byte>, UpdateError> download(
   bool too_large = false;
   std::vector<std::byte> package;
   std::optional<std::uint64_t> total;
-  // The buffer reserved for the announced length, and how much of it is ready for writing.
-  const std::byte* reserved = nullptr;
-  std::size_t prepared = 0;
+  // Makes the buffer reserved for the announced length ready ahead of the body, while it stays
+  // where it is. Declared after the package, so that it stops before the buffer is freed.
+  std::optional<BufferPreparer> preparer;
 
   const HeadCallback on_head = [&](const HttpResponseHead& head) {
     if (!is_success(head.status)) {
@@ -60,8 +58,8 @@ std::expected<std::vector<std::byte>, UpdateError> download(
       // body arrives.
       try {
         package.reserve(static_cast<std::size_t>(std::min(*total, kMaxUpFrontReservation)));
-        reserved = package.data();
         advise_package_buffer({package.data(), package.capacity()});
+        preparer.emplace(std::span(package.data(), package.capacity()));
       } catch (const std::length_error&) {
       } catch (const std::bad_alloc&) {
       }
@@ -74,12 +72,13 @@ std::expected<std::vector<std::byte>, UpdateError> download(
       too_large = true;
       return false;
     }
-    const std::size_t end = package.size() + chunk.size();
-    if (package.data() == reserved && reserved != nullptr && end > prepared &&
-        end <= package.capacity()) {
-      const std::size_t until = std::min(package.capacity(), end + kPreparedAhead);
-      prepare_package_stretch({package.data() + prepared, until - prepared});
-      prepared = until;
+    if (preparer) {
+      const std::size_t end = package.size() + chunk.size();
+      if (end <= package.capacity()) {
+        preparer->body_reached(end);
+      } else {
+        preparer.reset();  // the body outgrows the reservation: the buffer is about to move
+      }
     }
     try {
       package.insert(package.end(), chunk.begin(), chunk.end());
@@ -95,6 +94,7 @@ std::expected<std::vector<std::byte>, UpdateError> download(
 
   auto head = http_get(update.download_url.str(), "application/octet-stream", update.http_options,
                        on_head, on_body, BodyErrorForm::kWithoutUrl);
+  preparer.reset();
   if (too_large) {
     return std::unexpected(
         UpdateError(UpdateError::Kind::kHttp, body_error(BodyErrorForm::kWithoutUrl, {}).message() +

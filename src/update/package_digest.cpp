@@ -9,16 +9,21 @@
 #include <system_error>
 
 #include "base/fatal.h"
+#include "update/blake2b.h"
 
 namespace zarvo::update {
 namespace {
 
-// Pieces are gathered into slots of 64 KiB (four of libcurl's writes) before they are handed
+// Pieces are gathered into slots of 256 KiB (sixteen of libcurl's writes) before they are handed
 // over: each hand-over may wake the other thread, and waking it for every write cost more
-// processor time than the hash saved. Eight slots let the hash lag half a MiB behind a burst of
-// the transfer without holding the network up.
-constexpr std::size_t kSlotBytes = 64 * 1024;
-constexpr std::size_t kSlots = 8;
+// processor time than the hash saved. On loopback the hash keeps just ahead of the transfer, so
+// it empties the ring and sleeps again after nearly every slot: every wake is paid on the path
+// that ends the download, and a slot of 256 KiB pays a quarter as many as one of 64 KiB. Four
+// slots let the hash lag a MiB behind a burst of the transfer without holding the network up.
+constexpr std::size_t kSlotBytes = 256 * 1024;
+constexpr std::size_t kSlots = 4;
+
+static_assert(PackageDigest::kSize == Blake2b512::kSize);
 
 }  // namespace
 
@@ -42,7 +47,7 @@ struct PackageDigest::Ring {
   std::size_t filling = 0;
   std::size_t filled = 0;
   // Touched by the hashing thread alone while it runs, and by finish() after it is joined.
-  crypto_generichash_state state{};
+  Blake2b512 hash;
 
   std::byte* slot(std::size_t index) { return bytes.get() + index * kSlotBytes; }
 };
@@ -55,8 +60,6 @@ void ensure_sodium() {
 }
 
 PackageDigest::PackageDigest() : ring_(std::make_unique<Ring>()) {
-  ensure_sodium();
-  crypto_generichash_init(&ring_->state, nullptr, 0, kSize);
   try {
     thread_ = std::thread([this] { hash_until_done(); });
   } catch (const std::system_error&) {
@@ -79,8 +82,7 @@ PackageDigest::~PackageDigest() {
 void PackageDigest::add(std::span<const std::byte> piece) {
   Ring& ring = *ring_;
   if (!thread_.joinable()) {
-    crypto_generichash_update(&ring.state, reinterpret_cast<const unsigned char*>(piece.data()),
-                              piece.size());
+    ring.hash.update(piece);
     return;
   }
   while (!piece.empty()) {
@@ -119,8 +121,7 @@ void PackageDigest::hash_until_done() {
       }
       index = ring.first;
     }
-    crypto_generichash_update(&ring.state, reinterpret_cast<const unsigned char*>(ring.slot(index)),
-                              ring.lengths[index]);
+    ring.hash.update({ring.slot(index), ring.lengths[index]});
     {
       std::lock_guard lock(ring.mutex);
       ring.first = (ring.first + 1) % kSlots;
@@ -142,11 +143,7 @@ std::array<unsigned char, PackageDigest::kSize> PackageDigest::finish() {
     ring_->work.notify_one();
     thread_.join();
   }
-  std::array<unsigned char, kSize> digest{};
-  if (crypto_generichash_final(&ring_->state, digest.data(), digest.size()) != 0) {
-    base::fatal("a package digest is finished once");
-  }
-  return digest;
+  return ring_->hash.finish();
 }
 
 }  // namespace zarvo::update

@@ -8,8 +8,8 @@
 
 namespace zarvo::update {
 
-// Makes libsodium ready for the signature checks and the digest, once per process; a library
-// that cannot start is a fatal report.
+// Makes libsodium ready for the signature checks, and for the digest where libsodium takes it,
+// once per process; a library that cannot start is a fatal report.
 void ensure_sodium();
 
 // The BLAKE2b-512 digest of a package that arrives in pieces, taken on a thread of its own.
@@ -18,8 +18,8 @@ void ensure_sodium();
 // piece there adds the whole hash to the transfer. Here the downloading thread only copies the
 // piece into a small ring of slots and goes back to the network while the other thread hashes.
 // The ring is fixed: when the hash falls behind, add() waits for a free slot, so the digest never
-// holds more than a few hundred KiB of the package, however long the package. The pieces are
-// hashed in the order they were added.
+// holds more than a MiB of the package, however long the package. The pieces are hashed in the
+// order they were added, by the platform's fastest BLAKE2b-512 (Blake2b512).
 //
 // When no thread can be started, the pieces are hashed on the calling thread, as they arrive.
 class PackageDigest {

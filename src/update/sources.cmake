@@ -2,8 +2,8 @@
 # CMakeLists.txt and for the fuzz build.
 #
 # The parsers of what the update service and a downloaded package hold, with the few files they
-# call (the package digest, the private files a package is written to); none reads a build
-# setting, so the fuzz build compiles them as they are.
+# call (the package digest and its hash, the private files a package is written to); none reads a
+# build setting, so the fuzz build compiles them as they are.
 set(update_parsers
   base64.cpp
   build_constants.cpp
@@ -19,11 +19,12 @@ set(update_parsers
   shown_text.cpp
   version.cpp
 )
-set(update_linux_parsers posix/private_files.cpp)
-set(update_win32_parsers win32/private_files.cpp)
+set(update_linux_parsers linux/blake2b.cpp posix/private_files.cpp)
+set(update_win32_parsers win32/blake2b.cpp win32/private_files.cpp)
 
 # The exchange over HTTP, the download and the installation.
 set(update_sources
+  buffer_preparer.cpp
   checker.cpp
   command_line.cpp
   download.cpp

@@ -37,4 +37,8 @@ void prepare_package_stretch(std::span<std::byte> next) {
   advise(next, MADV_POPULATE_WRITE);
 }
 
+bool prepares_package_stretches() {
+  return true;
+}
+
 }  // namespace zarvo::update

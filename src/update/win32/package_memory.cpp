@@ -7,4 +7,8 @@ void advise_package_buffer(std::span<std::byte>) {}
 
 void prepare_package_stretch(std::span<std::byte>) {}
 
+bool prepares_package_stretches() {
+  return false;
+}
+
 }  // namespace zarvo::update

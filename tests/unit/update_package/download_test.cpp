@@ -149,8 +149,8 @@ TEST_F(Download, BodyThatBreaksOffIsABodyError) {
 }
 
 // A transfer that ends part-way, whether the body breaks off or the client refuses the rest, while
-// the hashing thread may still hold pieces of it: the download joins that thread before it
-// returns, leaving nothing running behind the failed update.
+// the hashing thread may still hold pieces of it and the buffer is still being made ready: the
+// download joins both threads before it returns, leaving nothing running behind the failed update.
 TEST_F(Download, TransferEndedPartWayLeavesNoHashingThread) {
   const struct {
     std::string_view path;
@@ -174,6 +174,7 @@ TEST_F(Download, TransferEndedPartWayLeavesNoHashingThread) {
     EXPECT_GT(received, kPackageSize / 4) << c.path << ": the hash had pieces to hold";
     // Counted by name: the test server's own threads come and go as they please.
     EXPECT_EQ(threads_named("package-digest"), 0u) << c.path;
+    EXPECT_EQ(threads_named("package-memory"), 0u) << c.path;
   }
 }
 
