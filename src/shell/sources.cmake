@@ -11,6 +11,7 @@ set(shell_core_sources
   engine_recovery.cpp
   error_page.cpp
   missing_runtime.cpp
+  window_fit.cpp
   window_plan.cpp
 )
 set(shell_core_linux_sources data_folder.cpp)

@@ -46,10 +46,13 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       }
       break;
     case WM_DPICHANGED: {
-      // Moving to a monitor of another scale keeps the logical size.
+      // Moving to a monitor of another scale keeps the logical size, as long as the window still
+      // fits the monitor's work area at that scale.
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
-                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+      const RECT r = data != nullptr
+                         ? place_after_scale_change(data->entry, *suggested, HIWORD(wparam))
+                         : *suggested;
+      ::SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
@@ -154,9 +157,9 @@ std::expected<HWND, ShellError> make_native_window(const config::WindowEntry& e,
   }
 
   const UINT dpi = ::GetDpiForWindow(hwnd);
-  const SIZE outer = outer_size(e.width, e.height, dpi);
-  const POINT at = place(e, outer, hwnd, dpi);
-  ::SetWindowPos(hwnd, nullptr, at.x, at.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT r = place(e, outer_size(e.width, e.height, dpi), hwnd, dpi);
+  ::SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 
   if (e.visible) {
     int show = e.maximized ? SW_SHOWMAXIMIZED : (e.focus ? SW_SHOW : SW_SHOWNOACTIVATE);
