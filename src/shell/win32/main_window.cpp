@@ -35,6 +35,8 @@ struct WindowData {
 };
 
 int open_windows = 0;
+// The window a later start brings forward: the newest one still open.
+HWND front_window = nullptr;
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* data = reinterpret_cast<WindowData*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -86,6 +88,9 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       }
       break;
     case WM_NCDESTROY:
+      if (hwnd == front_window) {
+        front_window = nullptr;
+      }
       ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       delete data;
       // The event loop ends when the last window goes (the program makes one, the main window).
@@ -160,6 +165,7 @@ std::expected<HWND, ShellError> make_native_window(const config::WindowEntry& e,
   const RECT r = place(e, outer_size(e.width, e.height, dpi), hwnd, dpi);
   ::SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+  front_window = hwnd;
 
   if (e.visible) {
     int show = e.maximized ? SW_SHOWMAXIMIZED : (e.focus ? SW_SHOW : SW_SHOWNOACTIVATE);
@@ -180,3 +186,20 @@ void attach_web_view(HWND window, std::shared_ptr<WebViewHost> web_view) {
 }
 
 }  // namespace zarvo::shell::win32
+
+namespace zarvo::shell::platform {
+
+bool bring_to_front() {
+  HWND window = win32::front_window;
+  if (window == nullptr) {
+    return false;
+  }
+  if (::IsIconic(window)) {
+    ::ShowWindow(window, SW_RESTORE);
+  }
+  // The start that asked passed on its right to the foreground (AllowSetForegroundWindow).
+  ::SetForegroundWindow(window);
+  return true;
+}
+
+}  // namespace zarvo::shell::platform
