@@ -6,6 +6,7 @@
 #include "base/fatal.h"
 #include "shell/app_state.h"
 #include "shell/platform.h"
+#include "shell/single_instance.h"
 #include "shell/window_plan.h"
 
 namespace zarvo::shell {
@@ -31,12 +32,22 @@ void AppHandle::prepare_for_exit() const {
   // before they let go.
   std::promise<void> done;
   auto finished = done.get_future();
-  platform::post_to_main([&done] { platform::release_web_views([&done] { done.set_value(); }); });
+  platform::post_to_main([&done] {
+    platform::release_web_views([&done] {
+      // The installer starts the new version when it is done: that start must find no instance
+      // to hand over to, however long this process takes to end.
+      instance::release();
+      done.set_value();
+    });
+  });
   finished.wait();
 }
 
 void AppHandle::resume_after_abandoned_exit() const {
-  platform::post_to_main([] { platform::restore_web_views(); });
+  platform::post_to_main([] {
+    instance::reclaim();
+    platform::restore_web_views();
+  });
 }
 
 void AppHandle::exit(int code) const {
@@ -49,6 +60,13 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
 
 void Application::run() && {
   platform::start(*state_);
+  // A second start of the user's client brings the running one's window forward and ends, before
+  // it has a window, a web view on the shared profile or an update check of its own.
+  const auto bring_forward = [] { return platform::bring_to_front(); };
+  if (instance::claim(state_->context.config().identifier, bring_forward) ==
+      instance::Start::kHandedOver) {
+    platform::end_process(0);
+  }
   for (const auto& entry : state_->context.config().windows) {
     if (!entry.create) {
       continue;
@@ -63,6 +81,8 @@ void Application::run() && {
     }
   }
   const int status = platform::run_event_loop();
+  // A start from now on runs on its own rather than hand over to a process that is ending.
+  instance::release();
   // The last window is gone, or an exit was asked for. Work still under way (an update check, the
   // deferred thread) is abandoned: the process ends without running static destructors under
   // their feet.

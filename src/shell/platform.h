@@ -23,6 +23,10 @@ void start(const AppState& state);
                                                             const config::WindowEntry& entry,
                                                             const WindowPlan& plan);
 
+// Brings the main window to the front, restored if minimised, as a later start of the program
+// asks; false when there is no window to bring. On the main thread.
+[[nodiscard]] bool bring_to_front();
+
 // Runs the event loop on the main thread until the last window has closed or the loop is ended;
 // returns the exit status.
 [[nodiscard]] int run_event_loop();

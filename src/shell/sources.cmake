@@ -11,6 +11,8 @@ set(shell_core_sources
   engine_recovery.cpp
   error_page.cpp
   missing_runtime.cpp
+  single_instance.cpp
+  window_fit.cpp
   window_plan.cpp
 )
 set(shell_core_linux_sources data_folder.cpp)
@@ -30,6 +32,7 @@ set(shell_win32_sources
   win32/placement.cpp
   win32/process_failure.cpp
   win32/runtime.cpp
+  win32/single_instance.cpp
   win32/web_view_host.cpp
   win32/window.cpp
 )
@@ -47,6 +50,7 @@ set(shell_gtk_sources
   gtk/playback_watch.cpp
   gtk/process_failure.cpp
   gtk/screen_awake.cpp
+  gtk/single_instance.cpp
   gtk/extra_ca.cpp
   gtk/web_view.cpp
   gtk/window.cpp

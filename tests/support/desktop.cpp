@@ -78,6 +78,22 @@ Geometry window_geometry(const std::string& window) {
   return g;
 }
 
+bool window_viewable(const std::string& window) {
+  return run("xwininfo -id " + window + " 2>/dev/null").find("Map State: IsViewable") !=
+         std::string::npos;
+}
+
+std::string active_window() {
+  return run("xdotool getactivewindow 2>/dev/null");
+}
+
+std::size_t windows_titled(std::string_view title) {
+  const std::string found =
+      run("xdotool search --onlyvisible --name '" + std::string(title) + "' 2>/dev/null");
+  return found.empty() ? 0
+                       : static_cast<std::size_t>(std::count(found.begin(), found.end(), '\n')) + 1;
+}
+
 Geometry screen_geometry() {
   Geometry g;
   std::istringstream in(run("xdotool getdisplaygeometry"));

@@ -54,6 +54,12 @@ struct Geometry {
 Geometry window_geometry(const std::string& window);
 Geometry screen_geometry();
 
+// Whether the window is mapped and shown (not minimised); the window that has the focus.
+bool window_viewable(const std::string& window);
+std::string active_window();
+// How many visible windows have the title.
+std::size_t windows_titled(std::string_view title);
+
 // The colour of one pixel of the screen as "rrggbb".
 std::string screen_pixel(int x, int y);
 

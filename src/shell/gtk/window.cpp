@@ -18,8 +18,13 @@ namespace {
 
 // The event loop ends when the last window goes (the program makes one, the main window).
 int open_windows = 0;
+// The window a later start brings forward: the newest one still open.
+GtkWindow* front_window = nullptr;
 
-void on_window_destroy(GtkWidget*, gpointer) {
+void on_window_destroy(GtkWidget* window, gpointer) {
+  if (GTK_WINDOW(window) == front_window) {
+    front_window = nullptr;
+  }
   if (--open_windows == 0) {
     gtk_main_quit();
   }
@@ -116,6 +121,7 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
   // The web view, with its scripts and bridge in place before its first navigation.
   WebKitWebView* view = gtk::make_web_view(state, e, folders, plan, *args);
   ++open_windows;
+  front_window = GTK_WINDOW(window);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -135,6 +141,17 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
   // The start page.
   webkit_web_view_load_uri(view, plan.start_address.c_str());
   return {};
+}
+
+bool bring_to_front() {
+  if (front_window == nullptr) {
+    return false;
+  }
+  // Maps a minimised window again and asks the window manager for the focus, with the time of
+  // the start that asked (GtkApplication took it from that start's startup notification).
+  gtk_window_deiconify(front_window);
+  gtk_window_present(front_window);
+  return true;
 }
 
 }  // namespace zarvo::shell::platform

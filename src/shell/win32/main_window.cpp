@@ -35,6 +35,8 @@ struct WindowData {
 };
 
 int open_windows = 0;
+// The window a later start brings forward: the newest one still open.
+HWND front_window = nullptr;
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* data = reinterpret_cast<WindowData*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -46,10 +48,13 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       }
       break;
     case WM_DPICHANGED: {
-      // Moving to a monitor of another scale keeps the logical size.
+      // Moving to a monitor of another scale keeps the logical size, as long as the window still
+      // fits the monitor's work area at that scale.
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
-                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+      const RECT r = data != nullptr
+                         ? place_after_scale_change(data->entry, *suggested, HIWORD(wparam))
+                         : *suggested;
+      ::SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
@@ -83,6 +88,9 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       }
       break;
     case WM_NCDESTROY:
+      if (hwnd == front_window) {
+        front_window = nullptr;
+      }
       ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       delete data;
       // The event loop ends when the last window goes (the program makes one, the main window).
@@ -154,9 +162,10 @@ std::expected<HWND, ShellError> make_native_window(const config::WindowEntry& e,
   }
 
   const UINT dpi = ::GetDpiForWindow(hwnd);
-  const SIZE outer = outer_size(e.width, e.height, dpi);
-  const POINT at = place(e, outer, hwnd, dpi);
-  ::SetWindowPos(hwnd, nullptr, at.x, at.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT r = place(e, outer_size(e.width, e.height, dpi), hwnd, dpi);
+  ::SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  front_window = hwnd;
 
   if (e.visible) {
     int show = e.maximized ? SW_SHOWMAXIMIZED : (e.focus ? SW_SHOW : SW_SHOWNOACTIVATE);
@@ -177,3 +186,20 @@ void attach_web_view(HWND window, std::shared_ptr<WebViewHost> web_view) {
 }
 
 }  // namespace zarvo::shell::win32
+
+namespace zarvo::shell::platform {
+
+bool bring_to_front() {
+  HWND window = win32::front_window;
+  if (window == nullptr) {
+    return false;
+  }
+  if (::IsIconic(window)) {
+    ::ShowWindow(window, SW_RESTORE);
+  }
+  // The start that asked passed on its right to the foreground (AllowSetForegroundWindow).
+  ::SetForegroundWindow(window);
+  return true;
+}
+
+}  // namespace zarvo::shell::platform

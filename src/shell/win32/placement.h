@@ -1,7 +1,7 @@
 #pragma once
 
 // Sizes and positions in logical pixels, as the window entry gives them, turned into the
-// physical pixels of the monitor's scale (its DPI).
+// physical pixels of the monitor's scale (its DPI), and the window kept on its monitor.
 
 #include <windows.h>
 
@@ -22,8 +22,15 @@ inline constexpr DWORD kWindowExStyle = 0;
 // The entry's minimum and maximum sizes, where it gives them, as the window's track limits.
 void limit_size(const config::WindowEntry& e, HWND hwnd, MINMAXINFO* info);
 
-// The position of a window of the given outer size: the entry's own, or centred on the work area
-// of the monitor it starts on (its top left corner when the entry does not centre it).
-[[nodiscard]] POINT place(const config::WindowEntry& e, SIZE outer, HWND hwnd, UINT dpi);
+// The outer rectangle of a new window whose outer size is as given: at the entry's own position,
+// or centred on the work area of the monitor it starts on (its top left corner when the entry
+// does not centre it). A window larger than the work area is made smaller, down to the entry's
+// minimum, and kept inside it with its title bar.
+[[nodiscard]] RECT place(const config::WindowEntry& e, SIZE outer, HWND hwnd, UINT dpi);
+
+// The rectangle the system suggests after the window's scale changed, made to fit the work area
+// of the monitor it lies on at that scale.
+[[nodiscard]] RECT place_after_scale_change(const config::WindowEntry& e, const RECT& suggested,
+                                            UINT dpi);
 
 }  // namespace zarvo::shell::win32

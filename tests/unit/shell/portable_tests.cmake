@@ -6,5 +6,7 @@ set(shell_portable_tests
   engine_recovery_test.cpp
   local_content_test.cpp
   missing_runtime_test.cpp
+  single_instance_test.cpp
+  window_fit_test.cpp
   window_plan_test.cpp
 )

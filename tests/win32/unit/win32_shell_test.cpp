@@ -10,7 +10,9 @@
 
 #include "base/fatal.h"
 #include "shell/builder.h"
+#include "shell/win32/backend.h"
 #include "shell/win32/data_folder.h"
+#include "shell/win32/placement.h"
 #include "shell/win32/process_failure.h"
 
 namespace zarvo::shell::win32 {
@@ -146,6 +148,61 @@ TEST(Win32ProcessFailure, OnlyReportsWithoutABreakForTheGracePeriodEndTheWait) {
   EXPECT_FALSE(watch.reported(start + seconds(5)));
   EXPECT_FALSE(watch.reported(start + seconds(10)));
   EXPECT_TRUE(watch.reported(start + seconds(15)));
+}
+
+// Moved to a monitor of another scale, the window keeps its logical size as the system suggests
+// it, unless the monitor's work area cannot hold it at that scale: then it is made to fit, never
+// below its minimum, with its title bar on the work area.
+TEST(Win32MainWindow, AScaleChangeKeepsTheWholeWindowOnItsMonitor) {
+  config::WindowEntry entry;
+  entry.title = "placement";
+  entry.width = 1280;
+  entry.height = 800;
+  entry.minWidth = 360;
+  entry.minHeight = 480;
+  entry.center = true;
+  entry.visible = false;
+  const auto window = make_native_window(entry, config::Icon{});
+  ASSERT_TRUE(window.has_value()) << window.error().description;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(*window, MONITOR_DEFAULTTOPRIMARY), &monitor));
+  const RECT work = monitor.rcWork;
+  const auto rect_of = [&] {
+    RECT r{};
+    ::GetWindowRect(*window, &r);
+    return r;
+  };
+  const auto scale_to = [&](UINT dpi, RECT suggested) {
+    ::SendMessageW(*window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    return rect_of();
+  };
+
+  // 150 %: the suggested rectangle is larger than the work area and starts above and left of it.
+  const SIZE large = outer_size(1280, 800, 144);
+  ASSERT_GT(large.cy, work.bottom - work.top) << "the screen is too large for this case";
+  const RECT fitted = scale_to(144, RECT{work.left - 40, work.top - 60, work.left - 40 + large.cx,
+                                         work.top - 60 + large.cy});
+  EXPECT_GE(fitted.left, work.left);
+  EXPECT_GE(fitted.top, work.top);
+  EXPECT_LE(fitted.right, work.right);
+  EXPECT_LE(fitted.bottom, work.bottom);
+  EXPECT_EQ(fitted.bottom - fitted.top, work.bottom - work.top);
+  const SIZE minimum = outer_size(360, 480, 144);
+  EXPECT_GE(fitted.right - fitted.left, minimum.cx);
+
+  // A suggestion that fits is taken as it is.
+  const RECT inside{work.left + 10, work.top + 20, work.left + 10 + minimum.cx,
+                    work.top + 20 + minimum.cy};
+  const RECT kept = scale_to(144, inside);
+  EXPECT_TRUE(::EqualRect(&kept, &inside))
+      << kept.left << "," << kept.top << " " << kept.right << "," << kept.bottom;
+
+  ::DestroyWindow(*window);
+  // The last window gone ends the message loop; this thread runs none.
+  MSG quit{};
+  ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
 }  // namespace

@@ -270,5 +270,77 @@ TEST_F(ClientTest, ClosingBeforeTheUpdateCheckEndsWithZeroAndNoCheck) {
   EXPECT_TRUE(service_.requests_to("/api/").empty());
 }
 
+// One client per user: a second start on the same session bus brings the running window forward
+// and ends with 0, with no window, page, update check or line of its own. Two clients on one
+// profile once lost the login ("database is locked"); after the second start the login is
+// still there for the next one.
+TEST_F(ClientTest, ASecondStartBringsTheRunningWindowForwardAndEndsQuietly) {
+  auto first = start_client();
+  const auto window = wait_for_window(kMainTitle, 10s);
+  ASSERT_TRUE(window.has_value()) << first.stderr_text();
+  ASSERT_EQ(reported("cookie", 15s), "zarvo_login=session-42");
+  run("xdotool windowminimize " + *window);
+  ASSERT_TRUE(eventually([&] { return !window_viewable(*window); }, 5s));
+  const std::size_t pages = service_.requests_at("/").size();
+
+  const auto second_started = Clock::now();
+  ClientProcess second(MIRV_E2E, home_.path(), {}, home_.path() / "second-stderr.txt");
+  EXPECT_EQ(second.wait_exit(15s), 0);
+  EXPECT_EQ(second.stderr_text(), "");
+  EXPECT_TRUE(
+      eventually([&] { return window_viewable(*window) && active_window() == *window; }, 5s))
+      << "the running window was not brought forward: active " << active_window();
+  EXPECT_EQ(windows_titled(kMainTitle), 1u);
+  EXPECT_EQ(service_.requests_at("/").size(), pages) << "the second start loaded a page";
+
+  // Past the update delay of both starts: one check, the running client's.
+  std::this_thread::sleep_until(second_started + 10s);
+  EXPECT_EQ(service_.requests_to("/api/").size(), 1u);
+  EXPECT_TRUE(first.running());
+  close_window(kMainTitle);
+  ASSERT_EQ(first.wait_exit(10s), 0);
+
+  const std::size_t before = service_.requests_at("/").size();
+  auto next = start_client();
+  ASSERT_TRUE(eventually([&] { return service_.requests_at("/").size() > before; }, 15s));
+  const SeenRequest again = service_.requests_at("/").at(before);
+  const auto cookie = again.headers.find("Cookie");
+  ASSERT_NE(cookie, again.headers.end()) << "the login was lost";
+  EXPECT_EQ(cookie->second, "zarvo_login=session-42");
+  close_window(kMainTitle);
+  EXPECT_EQ(next.wait_exit(10s), 0);
+}
+
+// Two starts at the same moment (a double click, the installer's start racing a click): one
+// client runs, the other hands over to it.
+TEST_F(ClientTest, TwoStartsAtOnceMakeOneClient) {
+  ClientProcess a(MIRV_E2E, home_.path(), {}, home_.path() / "a-stderr.txt");
+  ClientProcess b(MIRV_E2E, home_.path(), {}, home_.path() / "b-stderr.txt");
+  ASSERT_TRUE(wait_for_window(kMainTitle, 10s).has_value());
+  ASSERT_TRUE(eventually([&] { return !a.running() || !b.running(); }, 15s))
+      << "both starts are running";
+  ClientProcess& ended = a.running() ? b : a;
+  ClientProcess& running = a.running() ? a : b;
+  EXPECT_EQ(ended.wait_exit(0ms), 0) << ended.stderr_text();
+  EXPECT_EQ(ended.stderr_text(), "");
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(running.running());
+  EXPECT_EQ(windows_titled(kMainTitle), 1u);
+  EXPECT_EQ(service_.requests_at("/").size(), 1u);
+  close_window(kMainTitle);
+  EXPECT_EQ(running.wait_exit(10s), 0);
+}
+
+// Without a session bus there is no way to find a running client: the client simply runs.
+TEST_F(ClientTest, WithoutASessionBusTheClientSimplyRuns) {
+  const EnvChanges no_bus = {
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home_.path() / "no-bus").string()}};
+  auto client = ClientProcess(MIRV_E2E, home_.path(), no_bus);
+  ASSERT_TRUE(wait_for_window(kMainTitle, 10s).has_value()) << client.stderr_text();
+  EXPECT_EQ(reported("painted", 15s), "yes");
+  close_window(kMainTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+}
+
 }  // namespace
 }  // namespace zarvo::testing

@@ -2,6 +2,7 @@
 // Each case waits for the check eight seconds after start.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -42,10 +43,11 @@ class UpdateFlowTest : public ::testing::Test {
     }
   }
 
-  // Serves the start page, the manifest and the package.
-  void serve(Offer offer, bool tamper = false) {
+  // Serves the start page, the manifest and the package, an installer that records how it was
+  // started and then runs the shell lines `then`.
+  void serve(Offer offer, bool tamper = false, const std::string& then = {}) {
     package_ = "MZ=1\nprintf '%s\\n' \"$0\" \"$*\" > '" + record().string() + ".part'\nmv '" +
-               record().string() + ".part' '" + record().string() + "'\n";
+               record().string() + ".part' '" + record().string() + "'\n" + then;
     const fs::path file = home_.path() / ("ZARVO-TV-" NEWER_VERSION "-setup.exe");
     write_file(file, package_);
     const std::string url =
@@ -228,6 +230,42 @@ TEST_F(UpdateFlowTest, LaterAsksAgainEachStartAndInstallRunsTheInstaller) {
   EXPECT_EQ(installer.parent_path().parent_path(), tmp_);
   EXPECT_EQ(read_file(installer), package_);
   EXPECT_EQ(own_lines(client.stderr_text()), std::vector<std::string>{});
+}
+
+// The installer starts the new version as soon as it is done (here at once, while the old client
+// may not have ended yet): the new version runs on its own, not handed over to the old one, and
+// is the user's one client from then on.
+TEST_F(UpdateFlowTest, TheVersionTheInstallerStartsIsTheOneClient) {
+  const fs::path restarted = home_.path() / "restarted.pid";
+  serve(Offer::kNewer, false,
+        "'" MIRV_UPDATE "' >/dev/null 2>&1 &\necho $! > '" + restarted.string() + ".part'\nmv '" +
+            restarted.string() + ".part' '" + restarted.string() + "'\n");
+  auto client = start_client();
+  const auto prompt = wait_for_window(kPromptTitle, 30s);
+  ASSERT_TRUE(prompt.has_value()) << client.stderr_text();
+  press_keys(*prompt, "--clearmodifiers Return");
+  EXPECT_EQ(client.wait_exit(15s), 0) << client.stderr_text();
+  ASSERT_TRUE(eventually([&] { return fs::exists(restarted); }, 10s))
+      << "the installer did not run";
+  const pid_t pid = std::stoi(read_file(restarted));
+  const auto alive = [pid] { return ::kill(pid, 0) == 0; };
+
+  const auto window = wait_for_window(kMainTitle, 15s);
+  EXPECT_TRUE(window.has_value()) << "the new version has no window";
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(alive()) << "the new version ended";
+  EXPECT_EQ(windows_titled(kMainTitle), 1u);
+
+  ClientProcess again(MIRV_UPDATE, home_.path(), {}, home_.path() / "again-stderr.txt");
+  EXPECT_EQ(again.wait_exit(15s), 0) << "a later start did not hand over to the new version";
+  EXPECT_EQ(windows_titled(kMainTitle), 1u);
+  EXPECT_TRUE(alive());
+
+  close_window(kMainTitle);
+  EXPECT_TRUE(eventually([&] { return !alive(); }, 10s));
+  if (alive()) {
+    ::kill(pid, SIGKILL);
+  }
 }
 
 }  // namespace
