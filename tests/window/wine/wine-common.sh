@@ -4,10 +4,6 @@ export WINEDEBUG=-all
 # No downloads of the browser engine or the .NET runtime that a fresh prefix would ask for.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$ZARVO_SHOTS"
-# Each test ends the prefix's Wine server and what it keeps running (the COM services that a shell
-# start brings up stay after the program): a server that outlives a test keeps the display it was
-# started on, and the next test's windows would open there instead of on its own screen.
-trap 'wineserver -k 2>/dev/null || true' EXIT
 
 fail() {
   echo "FAIL: $*" >&2
