@@ -13,7 +13,9 @@ set(shell_core_sources
   missing_runtime.cpp
   window_plan.cpp
 )
-set(shell_core_linux_sources data_folder.cpp)
+# The Linux data folder follows the desktop's convention, not the toolkit's: the core carries it,
+# so that its tests run without a display.
+set(shell_core_linux_sources gtk/data_folder.cpp)
 
 # zarvo_shell_win32.
 set(shell_win32_sources
