@@ -6,7 +6,7 @@
 #include "access/native_dialog.h"
 #include "access/page_scripts.h"
 #include "config/url.h"
-#include "shell/local_content.h"
+#include "shell/platform.h"
 
 namespace zarvo::access {
 namespace {
@@ -105,9 +105,9 @@ CommandTable dialog_commands() {
 }
 
 void install_bridge(shell::Builder& builder, GrantTable grants, DiagnosticSink diagnostics) {
-  auto bridge =
-      std::make_shared<Bridge>(builder.bridge_key(), builder.services(), std::move(grants),
-                               local_origin_rule(shell::local_origin()), std::move(diagnostics));
+  auto bridge = std::make_shared<Bridge>(
+      builder.bridge_key(), builder.services(), std::move(grants),
+      local_origin_rule(shell::platform::local_origin()), std::move(diagnostics));
   builder.set_bridge_script(bridge_script(builder.bridge_key()));
   builder.set_bridge_handler(
       [bridge](const shell::AppHandle& app, const shell::BridgeMessage& message,

@@ -55,7 +55,7 @@ void AppHandle::exit(int code) const {
 }
 
 std::expected<void, ShellError> create_window(AppState& state, const config::WindowEntry& entry) {
-  return platform::create_window(state, entry, plan_window(entry, local_origin()));
+  return platform::create_window(state, entry, plan_window(entry, platform::local_origin()));
 }
 
 void Application::run() && {

@@ -12,12 +12,6 @@ namespace zarvo::shell {
 // name's first label on Windows.
 inline constexpr std::string_view kLocalScheme = "zarvo";
 
-// The origin ("scheme://host") this build's web view serves the local pages on, declared by
-// each backend: Linux, a custom URI scheme of the web context, registered as secure; Windows, a
-// host name of the loopback domain, which the web view also answers in its https form. The
-// bridge's gate classifies calls against the same value.
-[[nodiscard]] std::string_view local_origin();
-
 // One compiled-in file, stored brotli-compressed.
 struct LocalPage {
   std::string path;  // with a leading "/", e.g. "/index.html"

@@ -14,6 +14,12 @@
 
 namespace zarvo::shell::platform {
 
+// The origin ("scheme://host") this build's web view serves the local pages on: Linux, a custom
+// URI scheme of the web context, registered as secure; Windows, a host name of the loopback
+// domain, which the web view also answers in its https form. The bridge's gate classifies calls
+// against the same value.
+[[nodiscard]] std::string_view local_origin();
+
 // Opens the window system on the main thread; a start-up without one is fatal.
 void start(const AppState& state);
 

@@ -15,19 +15,24 @@ set(shell_core_sources
   window_fit.cpp
   window_plan.cpp
 )
-set(shell_core_linux_sources data_folder.cpp)
+# The Linux data folder follows the desktop's convention, not the toolkit's: the core carries it,
+# so that its tests run without a display.
+set(shell_core_linux_sources gtk/data_folder.cpp)
 
 # zarvo_shell_win32.
 set(shell_win32_sources
   app.cpp
   win32/backend.cpp
+  win32/bridge_transport.cpp
   win32/certificate_trust.cpp
   win32/com.cpp
   win32/data_folder.cpp
   win32/environment_options.cpp
   win32/full_screen.cpp
+  win32/handover.cpp
   win32/icon.cpp
   win32/loader.cpp
+  win32/local_scheme.cpp
   win32/main_window.cpp
   win32/placement.cpp
   win32/process_failure.cpp

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/platform.h"
 
 namespace zarvo::shell::gtk {
 namespace {
@@ -39,11 +40,11 @@ void serve_local_pages(WebKitWebContext* context, const LocalPageSet& pages) {
 
 }  // namespace zarvo::shell::gtk
 
-namespace zarvo::shell {
+namespace zarvo::shell::platform {
 
 // The scheme that serve_local_pages registers, on the host name every page of the set names.
 std::string_view local_origin() {
   return "zarvo://localhost";
 }
 
-}  // namespace zarvo::shell
+}  // namespace zarvo::shell::platform

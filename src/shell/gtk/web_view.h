@@ -7,7 +7,7 @@
 #include "config/window_entry.h"
 #include "shell/app_state.h"
 #include "shell/browser_args.h"
-#include "shell/data_folder.h"
+#include "shell/gtk/data_folder.h"
 #include "shell/window_plan.h"
 
 namespace zarvo::shell::gtk {

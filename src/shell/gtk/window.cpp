@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shell/browser_args.h"
-#include "shell/data_folder.h"
+#include "shell/gtk/data_folder.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/web_view.h"
 #include "shell/local_content.h"

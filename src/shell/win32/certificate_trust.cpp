@@ -1,3 +1,6 @@
+// The extra certificate authority of demo and test builds on Windows: the decision whether a
+// server certificate the runtime refused chains to it, and the web view's handler that asks.
+
 #include "shell/win32/certificate_trust.h"
 
 #include <windows.h>
@@ -9,9 +12,14 @@
 
 #include "base/win32/pem.h"
 #include "base/win32/text.h"
+#include "config/url.h"
+#include "shell/win32/web_view_host.h"
 
 namespace zarvo::shell::win32 {
 namespace {
+
+using CertificateError = Callback<ICoreWebView2ServerCertificateErrorDetectedEventHandler,
+                                  IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler>;
 
 // The SSL policy's check flag that leaves the root to the caller (SECURITY_FLAG_IGNORE_UNKNOWN_CA,
 // which the crypt headers do not carry).
@@ -110,6 +118,57 @@ bool trusted_by_extra_ca(std::string_view extra_ca_pem, std::string_view leaf_pe
   status.cbSize = sizeof status;
   return ::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status) &&
          status.dwError == 0;
+}
+
+HRESULT WebViewHost::trust_extra_ca() {
+  // Demo and test builds trust their own certificate authority as well; release builds have
+  // none and leave every certificate to the runtime.
+  if (state_.context.compiled.build.extra_ca_pem.empty()) {
+    return S_OK;
+  }
+  const auto view14 = view_.query<ICoreWebView2_14>(IID_ICoreWebView2_14);
+  if (!view14) {
+    fail("QueryInterface for ICoreWebView2_14", E_NOINTERFACE);
+    return E_NOINTERFACE;
+  }
+  std::weak_ptr<WebViewHost> weak = weak_from_this();
+  EventRegistrationToken token{};
+  if (!succeeded("ICoreWebView2_14::add_ServerCertificateErrorDetected",
+                 view14->add_ServerCertificateErrorDetected(
+                     CertificateError::make([weak](ICoreWebView2*, auto* args) {
+                       auto self = weak.lock();
+                       return self ? self->on_certificate_error(args) : S_OK;
+                     }).get(),
+                     &token))) {
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT WebViewHost::on_certificate_error(
+    ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+  const std::string uri = text_of([&](LPWSTR* out) { return args->get_RequestUri(out); });
+  const auto url = config::Url::parse(uri);
+  ComPtr<ICoreWebView2Certificate> certificate;
+  if (!url || FAILED(args->get_ServerCertificate(certificate.put())) || !certificate) {
+    return S_OK;
+  }
+  const std::string leaf = text_of([&](LPWSTR* out) { return certificate->ToPemEncoding(out); });
+  std::vector<std::string> issuers;
+  ComPtr<ICoreWebView2StringCollection> chain;
+  UINT32 count = 0;
+  if (SUCCEEDED(certificate->get_PemEncodedIssuerCertificateChain(chain.put())) && chain &&
+      SUCCEEDED(chain->get_Count(&count))) {
+    for (UINT32 i = 0; i < count; ++i) {
+      issuers.push_back(text_of([&](LPWSTR* out) { return chain->GetValueAtIndex(i, out); }));
+    }
+  }
+  // Anything else keeps the runtime's own answer: the connection is refused and its error page
+  // shown.
+  if (trusted_by_extra_ca(state_.context.compiled.build.extra_ca_pem, leaf, issuers, url->host())) {
+    args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW);
+  }
+  return S_OK;
 }
 
 }  // namespace zarvo::shell::win32

@@ -1,8 +1,9 @@
 #pragma once
 
-// The little of COM the web view host needs: an owning pointer, strings the callee allocates, and
-// completion and event handlers made from lambdas. mingw-w64 has no WRL, and its headers know no
-// `__uuidof` for the web view's interfaces, so every query names its IID constant.
+// The little of COM the web view host needs: an owning pointer, strings the callee allocates, the
+// reference count and QueryInterface of its own objects, and completion and event handlers made
+// from lambdas. mingw-w64 has no WRL, and its headers know no `__uuidof` for the web view's
+// interfaces, so every query names its IID constant.
 
 #include <windows.h>
 
@@ -94,32 +95,37 @@ wchar_t* co_task_copy(const std::wstring& text);
 // A failed call in words: the system's text for the code and the code itself.
 std::string hresult_text(HRESULT hr);
 
-// A handler object with the one Invoke method of `Interface`, which calls a function. Completion
-// and event handlers of the web view all have this shape.
-template <typename Interface, const IID& kIid, typename Signature = decltype(&Interface::Invoke)>
-class Callback;
+// One interface a COM object implements, with the IID that names it: mingw's headers give these
+// interfaces no `__uuidof`.
+template <typename I, const IID& kIid>
+struct Implements {
+  using Interface = I;
+  static constexpr const IID& iid = kIid;
+};
 
-template <typename Interface, const IID& kIid, typename Owner, typename... Args>
-class Callback<Interface, kIid, HRESULT (STDMETHODCALLTYPE Owner::*)(Args...)> final
-    : public Interface {
+// The reference count and QueryInterface of a COM object of this program's, which implements the
+// interfaces named (each an Implements<>); the first answers for IUnknown as well. The runtime may
+// take and let go of references on threads of its own, hence the atomic count.
+template <typename... Interfaces>
+class ComObject : public Interfaces::Interface... {
  public:
-  using Function = std::function<HRESULT(Args...)>;
-
-  static ComPtr<Interface> make(Function function) {
-    return ComPtr<Interface>::adopt(new Callback(std::move(function)));
-  }
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) {
       return E_POINTER;
     }
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, kIid)) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
     *out = nullptr;
-    return E_NOINTERFACE;
+    if (IsEqualIID(iid, IID_IUnknown)) {
+      *out = static_cast<typename First<Interfaces...>::Interface*>(this);
+    } else {
+      static_cast<void>(((IsEqualIID(iid, Interfaces::iid) &&
+                          (*out = static_cast<typename Interfaces::Interface*>(this))) ||
+                         ...));
+    }
+    if (*out == nullptr) {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
   ULONG STDMETHODCALLTYPE Release() override {
@@ -129,11 +135,42 @@ class Callback<Interface, kIid, HRESULT (STDMETHODCALLTYPE Owner::*)(Args...)> f
     }
     return left;
   }
+
+ protected:
+  ComObject() = default;
+  // The object goes through this class when its last reference does.
+  virtual ~ComObject() = default;
+  ComObject(const ComObject&) = delete;
+  ComObject& operator=(const ComObject&) = delete;
+
+ private:
+  template <typename Head, typename...>
+  struct First {
+    using Interface = typename Head::Interface;
+  };
+
+  std::atomic<ULONG> references_{1};
+};
+
+// A handler object with the one Invoke method of `Interface`, which calls a function. Completion
+// and event handlers of the web view all have this shape.
+template <typename Interface, const IID& kIid, typename Signature = decltype(&Interface::Invoke)>
+class Callback;
+
+template <typename Interface, const IID& kIid, typename Owner, typename... Args>
+class Callback<Interface, kIid, HRESULT (STDMETHODCALLTYPE Owner::*)(Args...)> final
+    : public ComObject<Implements<Interface, kIid>> {
+ public:
+  using Function = std::function<HRESULT(Args...)>;
+
+  static ComPtr<Interface> make(Function function) {
+    return ComPtr<Interface>::adopt(new Callback(std::move(function)));
+  }
+
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function_(args...); }
 
  private:
   explicit Callback(Function function) : function_(std::move(function)) {}
-  std::atomic<ULONG> references_{1};
   Function function_;
 };
 

@@ -1,6 +1,5 @@
 #include "shell/win32/environment_options.h"
 
-#include <atomic>
 #include <cwchar>
 #include <iterator>
 
@@ -9,52 +8,18 @@ namespace {
 
 // One object answers for every options interface the runtime may ask for; the setters are there
 // because the interfaces have them, and the runtime only reads.
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
-                                 public ICoreWebView2EnvironmentOptions2,
-                                 public ICoreWebView2EnvironmentOptions3,
-                                 public ICoreWebView2EnvironmentOptions4,
-                                 public ICoreWebView2EnvironmentOptions5,
-                                 public ICoreWebView2EnvironmentOptions6,
-                                 public ICoreWebView2EnvironmentOptions7,
-                                 public ICoreWebView2EnvironmentOptions8 {
+class EnvironmentOptions final
+    : public ComObject<
+          Implements<ICoreWebView2EnvironmentOptions, IID_ICoreWebView2EnvironmentOptions>,
+          Implements<ICoreWebView2EnvironmentOptions2, IID_ICoreWebView2EnvironmentOptions2>,
+          Implements<ICoreWebView2EnvironmentOptions3, IID_ICoreWebView2EnvironmentOptions3>,
+          Implements<ICoreWebView2EnvironmentOptions4, IID_ICoreWebView2EnvironmentOptions4>,
+          Implements<ICoreWebView2EnvironmentOptions5, IID_ICoreWebView2EnvironmentOptions5>,
+          Implements<ICoreWebView2EnvironmentOptions6, IID_ICoreWebView2EnvironmentOptions6>,
+          Implements<ICoreWebView2EnvironmentOptions7, IID_ICoreWebView2EnvironmentOptions7>,
+          Implements<ICoreWebView2EnvironmentOptions8, IID_ICoreWebView2EnvironmentOptions8>> {
  public:
   explicit EnvironmentOptions(EnvironmentSettings settings) : s_(std::move(settings)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) {
-      return E_POINTER;
-    }
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions)) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions2)) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions2*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions3)) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions3*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions4)) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions4*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions5)) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions5*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions6)) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions6*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions7)) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions7*>(this);
-    } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions8)) {
-      *out = static_cast<ICoreWebView2EnvironmentOptions8*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) {
-      delete this;
-    }
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
     return text(s_.additional_browser_arguments, value);
@@ -174,7 +139,6 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
     return S_OK;
   }
 
-  std::atomic<ULONG> references_{1};
   EnvironmentSettings s_;
   // The runtime's documented defaults for what this program does not set.
   BOOL single_sign_on_ = FALSE;

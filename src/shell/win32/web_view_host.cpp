@@ -1,17 +1,13 @@
+// The making of a window's web view: the environment, the controller, the settings and the event
+// handlers, up to the first navigation.
+
 #include "shell/win32/web_view_host.h"
 
-#include <shlwapi.h>
-
-#include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "base/win32/text.h"
-#include "config/url.h"
-#include "shell/local_content.h"
 #include "shell/platform.h"
-#include "shell/win32/backend.h"
-#include "shell/win32/certificate_trust.h"
+#include "shell/win32/handover.h"
 
 namespace zarvo::shell::win32 {
 namespace {
@@ -38,14 +34,6 @@ using FullScreenChanged = Handler<ICoreWebView2ContainsFullScreenElementChangedE
                                   IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler>;
 using ContentLoading =
     Handler<ICoreWebView2ContentLoadingEventHandler, IID_ICoreWebView2ContentLoadingEventHandler>;
-using CertificateError = Handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler,
-                                 IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler>;
-
-// The hosts that exist, for the hand-over to an installer. Main thread only.
-std::vector<std::weak_ptr<WebViewHost>>& live_hosts() {
-  static std::vector<std::weak_ptr<WebViewHost>> hosts;
-  return hosts;
-}
 
 COREWEBVIEW2_COLOR web_view_color(const config::Color& c) {
   return COREWEBVIEW2_COLOR{c.alpha, c.red, c.green, c.blue};
@@ -105,7 +93,7 @@ std::expected<std::shared_ptr<WebViewHost>, WebViewHost::CreationFailure> WebVie
   if (auto made = host->run_creation(start); !made) {
     return std::unexpected(CreationFailure{made.error(), host->no_compatible_runtime_});
   }
-  live_hosts().push_back(host);
+  enrol_for_handover(host);
   return host;
 }
 
@@ -374,45 +362,10 @@ HRESULT WebViewHost::connect_events() {
   if (!connected || FAILED(connect_recovery())) {
     return E_FAIL;
   }
-  // Every request for the local origin is answered here, from every frame and worker.
-  const std::wstring filter = wide(std::string(local_origin()) + "/*");
-  if (const auto view22 = view_.query<ICoreWebView2_22>(IID_ICoreWebView2_22)) {
-    if (!succeeded("ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds",
-                   view22->AddWebResourceRequestedFilterWithRequestSourceKinds(
-                       filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
-                       COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL))) {
-      return E_FAIL;
-    }
-  } else if (!succeeded("ICoreWebView2::AddWebResourceRequestedFilter",
-                        view_->AddWebResourceRequestedFilter(
-                            filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL))) {
-    return E_FAIL;
+  if (const HRESULT hr = serve_local_pages(); FAILED(hr)) {
+    return hr;
   }
-  // It has no body, so that one serves every request that needs it.
-  if (!succeeded("ICoreWebView2Environment::CreateWebResourceResponse",
-                 environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"",
-                                                         not_found_.put()))) {
-    return E_FAIL;
-  }
-  // Demo and test builds trust their own certificate authority as well; release builds have
-  // none and leave every certificate to the runtime.
-  if (!state_.context.compiled.build.extra_ca_pem.empty()) {
-    const auto view14 = view_.query<ICoreWebView2_14>(IID_ICoreWebView2_14);
-    if (!view14) {
-      fail("QueryInterface for ICoreWebView2_14", E_NOINTERFACE);
-      return E_NOINTERFACE;
-    }
-    if (!succeeded("ICoreWebView2_14::add_ServerCertificateErrorDetected",
-                   view14->add_ServerCertificateErrorDetected(
-                       CertificateError::make([weak](ICoreWebView2*, auto* args) {
-                         auto self = weak.lock();
-                         return self ? self->on_certificate_error(args) : S_OK;
-                       }).get(),
-                       &token))) {
-      return E_FAIL;
-    }
-  }
-  return S_OK;
+  return trust_extra_ca();
 }
 
 void WebViewHost::add_script() {
@@ -489,74 +442,6 @@ void WebViewHost::focus() {
   }
 }
 
-HRESULT WebViewHost::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
-  if (!state_.bridge_handler) {
-    return S_OK;
-  }
-  std::string source = text_of([&](LPWSTR* out) { return args->get_Source(out); });
-  // The page's own bridge posts only text. Anything else comes from some other script and is
-  // not converted: it goes on empty, to be dropped by the bridge with its one line.
-  std::string body = text_of([&](LPWSTR* out) { return args->TryGetWebMessageAsString(out); });
-  const BridgeMessage message{label_, label_, std::move(source), std::move(body)};
-  std::weak_ptr<WebViewHost> weak = weak_from_this();
-  const std::uint64_t document = document_;
-  // The answer may come from any thread; the web view is only touched on the main thread.
-  state_.bridge_handler(message, [weak, document](std::string envelope) {
-    platform::post_to_main([weak, document, envelope = std::move(envelope)] {
-      auto self = weak.lock();
-      if (self && self->view_ && self->document_ == document) {
-        self->view_->PostWebMessageAsString(wide(envelope).c_str());
-      }
-    });
-  });
-  return S_OK;
-}
-
-HRESULT WebViewHost::on_resource_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
-  // Every request under the filter gets an answer, whatever fails here: one without goes on to
-  // the network, where every name under localhost is the loopback address, so that any program
-  // listening there would be served as the local origin.
-  ComPtr<ICoreWebView2WebResourceResponse> response;
-  if (SUCCEEDED(local_response(args, response)) && SUCCEEDED(args->put_Response(response.get()))) {
-    return S_OK;
-  }
-  // No body to allocate, or the one made with the view when not even that can be made.
-  ComPtr<ICoreWebView2WebResourceResponse> not_found;
-  if (environment_ &&
-      SUCCEEDED(environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"",
-                                                        not_found.put())) &&
-      SUCCEEDED(args->put_Response(not_found.get()))) {
-    return S_OK;
-  }
-  if (not_found_) {
-    args->put_Response(not_found_.get());
-  }
-  return S_OK;
-}
-
-HRESULT WebViewHost::local_response(ICoreWebView2WebResourceRequestedEventArgs* args,
-                                    ComPtr<ICoreWebView2WebResourceResponse>& response) {
-  ComPtr<ICoreWebView2WebResourceRequest> request;
-  if (const HRESULT hr = args->get_Request(request.put()); FAILED(hr) || !request) {
-    return FAILED(hr) ? hr : E_POINTER;
-  }
-  if (!environment_) {
-    return E_UNEXPECTED;
-  }
-  const std::string uri = text_of([&](LPWSTR* out) { return request->get_Uri(out); });
-  const LocalResponse answer = answer_local_request(state_.context.pages, local_origin(), uri);
-  const auto* bytes = reinterpret_cast<const BYTE*>(answer.body.data());
-  auto body =
-      ComPtr<IStream>::adopt(::SHCreateMemStream(bytes, static_cast<UINT>(answer.body.size())));
-  if (!body) {
-    return E_OUTOFMEMORY;
-  }
-  const std::wstring headers =
-      answer.content_type.empty() ? std::wstring() : L"Content-Type: " + wide(answer.content_type);
-  return environment_->CreateWebResourceResponse(
-      body.get(), answer.status, wide(answer.reason).c_str(), headers.c_str(), response.put());
-}
-
 HRESULT WebViewHost::on_full_screen_changed() {
   BOOL full = FALSE;
   if (view_ && SUCCEEDED(view_->get_ContainsFullScreenElement(&full))) {
@@ -569,84 +454,4 @@ HRESULT WebViewHost::on_full_screen_changed() {
   return S_OK;
 }
 
-HRESULT WebViewHost::on_certificate_error(
-    ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
-  const std::string uri = text_of([&](LPWSTR* out) { return args->get_RequestUri(out); });
-  const auto url = config::Url::parse(uri);
-  ComPtr<ICoreWebView2Certificate> certificate;
-  if (!url || FAILED(args->get_ServerCertificate(certificate.put())) || !certificate) {
-    return S_OK;
-  }
-  const std::string leaf = text_of([&](LPWSTR* out) { return certificate->ToPemEncoding(out); });
-  std::vector<std::string> issuers;
-  ComPtr<ICoreWebView2StringCollection> chain;
-  UINT32 count = 0;
-  if (SUCCEEDED(certificate->get_PemEncodedIssuerCertificateChain(chain.put())) && chain &&
-      SUCCEEDED(chain->get_Count(&count))) {
-    for (UINT32 i = 0; i < count; ++i) {
-      issuers.push_back(text_of([&](LPWSTR* out) { return chain->GetValueAtIndex(i, out); }));
-    }
-  }
-  // Anything else keeps the runtime's own answer: the connection is refused and its error page
-  // shown.
-  if (trusted_by_extra_ca(state_.context.compiled.build.extra_ca_pem, leaf, issuers, url->host())) {
-    args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW);
-  }
-  return S_OK;
-}
-
-void WebViewHost::release(std::function<void()> done) {
-  if (!controller_) {
-    done();
-    return;
-  }
-  // The error page stands in for the address it was shown for, which is kept.
-  if (!error_page_) {
-    shown_address_ = text_of([&](LPWSTR* out) { return view_->get_Source(out); });
-  }
-  released_for_exit_ = true;
-  controller_->Close();
-  view_.reset();
-  controller_.reset();
-  after_browser_exit(std::move(done));
-}
-
-void WebViewHost::restore() {
-  // Only what the hand-over let go of comes back: a view the page closed stays closed.
-  if (!std::exchange(released_for_exit_, false)) {
-    return;
-  }
-  const std::string address = shown_address_.empty() ? plan_.start_address : shown_address_;
-  // On failure the window stays as it is, dark and empty; the program keeps running.
-  static_cast<void>(run_creation(address));
-}
-
 }  // namespace zarvo::shell::win32
-
-namespace zarvo::shell::platform {
-
-void release_web_views(std::function<void()> done) {
-  auto& hosts = win32::live_hosts();
-  std::erase_if(hosts, [](const auto& weak) { return weak.expired(); });
-  auto left = std::make_shared<std::size_t>(hosts.size() + 1);
-  auto finish = std::make_shared<std::function<void()>>(std::move(done));
-  const auto one_done = [left, finish] {
-    if (--*left == 0) {
-      (*finish)();
-    }
-  };
-  for (const auto& weak : hosts) {
-    weak.lock()->release(one_done);
-  }
-  one_done();
-}
-
-void restore_web_views() {
-  for (const auto& weak : win32::live_hosts()) {
-    if (auto host = weak.lock()) {
-      host->restore();
-    }
-  }
-}
-
-}  // namespace zarvo::shell::platform

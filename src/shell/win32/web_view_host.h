@@ -24,7 +24,9 @@
 namespace zarvo::shell::win32 {
 
 // The web view that fills a window's client area: its browser environment, controller and view,
-// and everything the program sets on them. Lives on the main thread.
+// and everything the program sets on them. Lives on the main thread. Its making, settings and
+// event wiring are in web_view_host.cpp; each concern the handlers serve has a file of its own,
+// named as the GTK backend names it.
 class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
  public:
   // Creates the environment and the web view in `window`, sets everything up that must be in
@@ -51,8 +53,9 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   void parent_moved();
   void focus();
 
-  // Lets go of the controller and the environment so that the runtime writes the profile and
-  // its processes end; `done` runs on the main thread once they have, or after a bounded wait.
+  // The hand-over to an installer (handover.cpp). Lets go of the controller and the environment
+  // so that the runtime writes the profile and its processes end; `done` runs on the main thread
+  // once they have, or after a bounded wait.
   void release(std::function<void()> done);
   // Makes the web view again after release(), on the page it showed.
   void restore();
@@ -73,19 +76,29 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   void navigate();
   void close_view();
 
+  HRESULT on_full_screen_changed();
+
+  // The bridge's transport (bridge_transport.cpp): a page's message to the bridge handler, and
+  // its answer back to the document that asked.
   HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+
+  // The local pages (local_scheme.cpp): the filter that brings every request for the local origin
+  // here, and the answers.
+  HRESULT serve_local_pages();
   HRESULT on_resource_request(ICoreWebView2WebResourceRequestedEventArgs* args);
   // The response to a request for the local origin, or a failure to make it.
   HRESULT local_response(ICoreWebView2WebResourceRequestedEventArgs* args,
                          ComPtr<ICoreWebView2WebResourceResponse>& response);
-  HRESULT on_full_screen_changed();
+
+  // The build's extra certificate authority (certificate_trust.cpp), in demo and test builds.
+  HRESULT trust_extra_ca();
   HRESULT on_certificate_error(ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);
 
   // How long the host waits for a browser process to end before it goes on: the hand-over to an
   // installer, and a new browser on the same data folder.
   static constexpr UINT kBrowserExitWaitMs = 5000;
 
-  // The runtime's processes failing, and the way back.
+  // The runtime's processes failing, and the way back (process_failure.cpp).
   struct BrowserExit {
     bool exited = false;
     // What waits for the exit, and the environment kept until it comes.

@@ -5,7 +5,6 @@
 
 #include "base/win32/text.h"
 #include "shell/browser_args.h"
-#include "shell/local_content.h"
 #include "shell/platform.h"
 #include "shell/win32/backend.h"
 #include "shell/win32/data_folder.h"
@@ -95,13 +94,3 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
 }
 
 }  // namespace zarvo::shell::platform
-
-namespace zarvo::shell {
-
-// The web view serves the local pages on a host name of the loopback domain
-// (web_view_host.cpp answers its requests).
-std::string_view local_origin() {
-  return "http://zarvo.localhost";
-}
-
-}  // namespace zarvo::shell

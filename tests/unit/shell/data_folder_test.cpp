@@ -5,7 +5,7 @@
 #include <fstream>
 #include <map>
 
-#include "shell/data_folder.h"
+#include "shell/gtk/data_folder.h"
 
 namespace zarvo::shell {
 namespace {

@@ -1,8 +1,11 @@
 #pragma once
 
 // The little of COM the stand-in needs beyond the client's owning pointer: the reference count and
-// QueryInterface shared by every class of the stand-in. Only the header's templates are used, so
-// the runtime links nothing of the client's.
+// QueryInterface shared by every class of the stand-in. The stand-in plays the runtime, so its
+// objects answer as the runtime's do (every interface of the chain the SDK's header gives them)
+// with a template of their own rather than the client's ComObject, whose assumptions are the very
+// thing the stand-in tests. Only the owning pointer's template is taken from the client, so the
+// runtime links nothing of the client's.
 
 #include <windows.h>
 

@@ -19,34 +19,6 @@ HRESULT take(LPCWSTR value, std::wstring& into) {
 
 }  // namespace
 
-HRESULT ProbeOptions::QueryInterface(REFIID iid, void** out) {
-  if (out == nullptr) {
-    return E_POINTER;
-  }
-  if (iid == __uuidof(IUnknown) || iid == IID_ICoreWebView2EnvironmentOptions) {
-    *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-  } else if (iid == IID_ICoreWebView2EnvironmentOptions2) {
-    *out = static_cast<ICoreWebView2EnvironmentOptions2*>(this);
-  } else if (iid == IID_ICoreWebView2EnvironmentOptions5) {
-    *out = static_cast<ICoreWebView2EnvironmentOptions5*>(this);
-  } else if (iid == IID_ICoreWebView2EnvironmentOptions7) {
-    *out = static_cast<ICoreWebView2EnvironmentOptions7*>(this);
-  } else {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG ProbeOptions::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) {
-    delete this;
-  }
-  return left;
-}
-
 HRESULT ProbeOptions::get_AdditionalBrowserArguments(LPWSTR* value) {
   return co_task_copy(std::wstring_view(arguments_), value);
 }

@@ -1,30 +1,32 @@
 #pragma once
 
 // The environment options object the probe hands to the runtime, as a host does, which answers
-// some versions of the interface. The probe's handlers are the client's own Callback, so that the
-// runtime is tried with the objects the client really hands it.
+// some versions of the interface. The probe's objects are the client's own kind, its Callback and
+// its ComObject, so that the runtime is tried with objects made as the client really makes them.
 
 #include <windows.h>
 
 #include <WebView2.h>
 
-#include <atomic>
 #include <string>
+
+#include "shell/win32/com.h"
 
 namespace zarvo::standin {
 
 // The options a host gives the environment: versions 1, 2, 5 and 7 of the interface, and no
 // others, so that a test sees both what is answered and what is "absent".
-class ProbeOptions final : public ICoreWebView2EnvironmentOptions,
-                           public ICoreWebView2EnvironmentOptions2,
-                           public ICoreWebView2EnvironmentOptions5,
-                           public ICoreWebView2EnvironmentOptions7 {
+class ProbeOptions final : public shell::win32::ComObject<
+                               shell::win32::Implements<ICoreWebView2EnvironmentOptions,
+                                                        IID_ICoreWebView2EnvironmentOptions>,
+                               shell::win32::Implements<ICoreWebView2EnvironmentOptions2,
+                                                        IID_ICoreWebView2EnvironmentOptions2>,
+                               shell::win32::Implements<ICoreWebView2EnvironmentOptions5,
+                                                        IID_ICoreWebView2EnvironmentOptions5>,
+                               shell::win32::Implements<ICoreWebView2EnvironmentOptions7,
+                                                        IID_ICoreWebView2EnvironmentOptions7>> {
  public:
   ProbeOptions() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override;
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override;
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override;
@@ -44,9 +46,8 @@ class ProbeOptions final : public ICoreWebView2EnvironmentOptions,
   HRESULT STDMETHODCALLTYPE put_ReleaseChannels(COREWEBVIEW2_RELEASE_CHANNELS value) override;
 
  private:
-  ~ProbeOptions() = default;
+  ~ProbeOptions() override = default;
 
-  std::atomic<ULONG> refs_{1};
   std::wstring arguments_ = L"--probe-switch";
   std::wstring language_ = L"ko-KR";
   std::wstring target_version_ = L"143.0.3650.58";

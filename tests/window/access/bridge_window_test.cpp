@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "page_host.h"
-#include "shell/local_content.h"
+#include "shell/platform.h"
 
 namespace zarvo::access::testing {
 namespace {
 
-const std::string kLocalPage = std::string(shell::local_origin()) + "/index.html";
+const std::string kLocalPage = std::string(shell::platform::local_origin()) + "/index.html";
 const std::string kOpenUrlRefusal = "Command plugin:opener|open_url not allowed by ACL";
 
 // Settles an invoke in the page and reports "resolved:<json>" or "rejected:<reason>".

@@ -12,7 +12,7 @@
 
 #include "app/error_line.h"
 #include "page_host.h"
-#include "shell/local_content.h"
+#include "shell/platform.h"
 
 namespace zarvo::access::testing {
 namespace {
@@ -215,7 +215,7 @@ TEST_F(HostilePageTest, AFrameOfAnotherOriginReachesNoNativeChannel) {
 // The view's address moves on as soon as the shell starts a load, while the document before it is
 // still there and may still call: a call is judged by the document that made it.
 TEST_F(HostilePageTest, ACallIsJudgedByTheDocumentThatMadeItNotByTheViewsAddress) {
-  const std::string local_page = std::string(shell::local_origin()) + "/index.html";
+  const std::string local_page = std::string(shell::platform::local_origin()) + "/index.html";
   const std::string slow_page = remote_origin() + "/slow";
   ASSERT_TRUE(host_.load(local_page));
   webkit_web_view_load_uri(host_.view(), slow_page.c_str());

@@ -19,6 +19,7 @@
 #include "config/build_settings.h"
 #include "shell/builder.h"
 #include "shell/local_content.h"
+#include "shell/platform.h"
 #include "support/https_server.h"
 #include "support/processes.h"
 
@@ -99,7 +100,7 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
   };
   diagnostics_ = app::write_bridge_line;  // as the program writes them
   bridge_ = std::make_shared<Bridge>(key, services, shipped_grant_table(),
-                                     local_origin_rule(shell::local_origin()),
+                                     local_origin_rule(shell::platform::local_origin()),
                                      [this](std::string_view line) {
                                        if (diagnostics_) {
                                          diagnostics_(line);

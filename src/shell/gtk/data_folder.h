@@ -1,5 +1,8 @@
 #pragma once
 
+// Where the Linux client keeps the web view's profile: the user's XDG data and cache homes, made
+// private. It calls no toolkit, so the shell's core carries it and its tests need no display.
+
 #include <expected>
 #include <filesystem>
 #include <functional>
