@@ -68,6 +68,26 @@ addEventListener("keydown", (e) => {
 });
 </script>)";
 
+// A video with sound plays in a player beside a radio; the page's own keys take the playing video
+// out of the document (v: the element, c: its whole player) and leave the radio on. The engine
+// pauses an element once it has left the document.
+const std::string kRemovablePlayerPage =
+    R"(<!doctype html><meta charset="utf-8"><title>removable</title>
+<body style="margin:0;background:#101820">
+<audio id="radio" src="/radio.ogg" autoplay></audio>
+<div id="player"><video id="m" src="/clip.webm" autoplay></video></div>
+<script>
+const m = document.getElementById("m");
+m.addEventListener("playing", () => fetch("/report?state=playing"));
+document.getElementById("radio").addEventListener("playing", () => fetch("/report?radio=playing"));
+addEventListener("keydown", (e) => {
+  if (e.key === "v") m.remove();
+  else if (e.key === "c") document.getElementById("player").remove();
+  else return;
+  fetch("/removed");
+});
+</script>)";
+
 class ScreenAwakeAndMediaKeysTest : public ::testing::Test {
  protected:
   // A minute of picture and tone (VP8 and Vorbis in WebM) and a minute of tone alone (Vorbis in
@@ -218,6 +238,41 @@ TEST_F(ScreenAwakeAndMediaKeysTest, LeavingThePageOrRemovingThePlayingFrameLetsT
     close_window(kMainTitle);
     EXPECT_EQ(client.wait_exit(10s), 0);
     EXPECT_EQ(client_calls(client).size(), 2u) << everything();
+  }
+}
+
+// A playing video taken out of the document lets the screen sleep within seconds, though the radio
+// plays on: what counts is what is in the document and playing.
+TEST_F(ScreenAwakeAndMediaKeysTest, APlayingVideoTakenOutOfTheDocumentLetsTheScreenSleep) {
+  struct Case {
+    const char* name;
+    const char* key;
+  };
+  for (const Case c : {Case{"the video element", "v"}, Case{"its player", "c"}}) {
+    SCOPED_TRACE(c.name);
+    page_ = kRemovablePlayerPage;
+    const std::size_t playing = reports("state=playing");
+    const std::size_t radio = reports("radio=playing");
+    const std::size_t removed = service_.requests_at("/removed").size();
+    auto client = start_client();
+    auto window = wait_for_window(kMainTitle, 15s);
+    ASSERT_TRUE(window.has_value()) << client.stderr_text();
+    ASSERT_TRUE(reported_more("state=playing", playing)) << "the video did not play";
+    ASSERT_TRUE(reported_more("radio=playing", radio)) << "the radio did not play";
+    ASSERT_TRUE(client_calls_reach(client, 1)) << everything();
+
+    press_keys(*window, c.key);
+    ASSERT_TRUE(eventually([&] { return service_.requests_at("/removed").size() > removed; }, 20s));
+    EXPECT_TRUE(eventually([&] { return client_calls(client).size() >= 2; }, 10s))
+        << "the screen is still kept awake\n"
+        << everything();
+    const auto calls = client_calls(client);
+    if (calls.size() >= 2) {
+      EXPECT_EQ(calls[1].method, "UnInhibit");
+      EXPECT_EQ(calls[1].cookie, calls[0].cookie);
+    }
+    close_window(kMainTitle);
+    EXPECT_EQ(client.wait_exit(10s), 0);
   }
 }
 
