@@ -48,6 +48,8 @@ set(shell_gtk_sources
   gtk/process_failure.cpp
   gtk/screen_awake.cpp
   gtk/extra_ca.cpp
+  gtk/top_navigation.cpp
+  gtk/top_navigation_rule.cpp
   gtk/web_view.cpp
   gtk/window.cpp
 )
