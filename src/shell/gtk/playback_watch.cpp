@@ -105,7 +105,7 @@ class PlaybackWatch {
     fullscreen_ = fullscreen;
     apply();
   }
-  // A new page starts with nothing playing.
+  // A new document starts with nothing playing.
   void forget_frames() {
     video_frames_.clear();
     media_frames_.clear();
@@ -175,8 +175,11 @@ gboolean on_leave_fullscreen(WebKitWebView*, gpointer data) {
   return FALSE;
 }
 
+// Only once the new document is in: a load that never gets there (a navigation refused or
+// cancelled, an answer without content, a download) leaves the page playing what it played, and
+// its frames report only changes.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_STARTED) {
+  if (event == WEBKIT_LOAD_COMMITTED) {
     if (auto* watch = watch_of(data); watch != nullptr)
       watch->forget_frames();
   }
