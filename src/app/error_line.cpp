@@ -1,5 +1,6 @@
 #include "app/error_line.h"
 
+#include "app/queued_writer.h"
 #include "update/shown_text.h"
 
 namespace zarvo::app {
@@ -10,8 +11,23 @@ std::string update_failure_line(const update::UpdateError& error) {
   return std::string(kUpdateFailurePrefix) + update::without_controls(error.message()) + "\n";
 }
 
+namespace {
+
+constexpr std::size_t kQueuedBytes = 64 * 1024;
+
+}  // namespace
+
+void queue_for_stderr(std::string_view text) {
+  if (!has_stderr()) {
+    return;
+  }
+  // Never destroyed: its thread may be in a write that never ends when the process does.
+  static auto* const writer = new QueuedWriter(&write_to_stderr, kQueuedBytes);
+  writer->offer(text);
+}
+
 void write_bridge_line(std::string_view line) {
-  write_to_stderr_at_once("[ZARVO TV] " + std::string(line) + "\n");
+  queue_for_stderr("[ZARVO TV] " + std::string(line) + "\n");
 }
 
 }  // namespace zarvo::app

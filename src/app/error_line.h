@@ -18,11 +18,16 @@ inline constexpr std::string_view kUpdateFailurePrefix =
 // May wait while a reader is slow: not for the main thread.
 void write_to_stderr(std::string_view text);
 
-// The same for the main thread, which must never wait on whoever reads standard error: a text that
-// cannot be handed over at once (a full pipe, a stalled terminal) is dropped.
-void write_to_stderr_at_once(std::string_view text);
+// Whether the process was started with a standard error stream. Each platform has its own.
+[[nodiscard]] bool has_stderr();
 
-// One diagnostic line of the page bridge, "[ZARVO TV] LINE", written at once or dropped: a page
+// Writes the text for the main thread, which must never wait on whoever reads standard error,
+// however it is slow (a full pipe, a stopped terminal): the text goes to the one thread that
+// writes them all in order. While that thread is behind by 64 KiB, texts are dropped, and their
+// count is written in their place once it has caught up.
+void queue_for_stderr(std::string_view text);
+
+// One diagnostic line of the page bridge, "[ZARVO TV] LINE", queued for standard error: a page
 // decides how many there are, and they come on the main thread.
 void write_bridge_line(std::string_view line);
 

@@ -57,6 +57,8 @@ set(shell_gtk_sources
   gtk/screen_awake.cpp
   gtk/single_instance.cpp
   gtk/extra_ca.cpp
+  gtk/top_navigation.cpp
+  gtk/top_navigation_rule.cpp
   gtk/web_view.cpp
   gtk/window.cpp
 )

@@ -1,5 +1,8 @@
 #include "support/desktop.h"
 
+#include <X11/Xlib.h>
+#include <poll.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -171,6 +174,50 @@ double contrast_ratio(std::uint32_t a, std::uint32_t b) {
   const double la = luminance(a);
   const double lb = luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool answers_ping(const std::string& window, std::chrono::milliseconds timeout) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    return false;
+  }
+  const Window target = std::stoul(window);
+  const Window root = DefaultRootWindow(display);
+  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+  // The answer is the same message sent to the root window, for the window manager; anyone
+  // watching the root's children hears it too.
+  XSelectInput(display, root, SubstructureNotifyMask);
+  static long stamp = 1000;
+  const long mine = ++stamp;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = target;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(ping);
+  event.xclient.data.l[1] = mine;
+  event.xclient.data.l[2] = static_cast<long>(target);
+  XSendEvent(display, target, False, NoEventMask, &event);
+  XFlush(display);
+
+  bool answered = false;
+  const auto end = Clock::now() + timeout;
+  while (!answered && Clock::now() < end) {
+    while (!answered && XPending(display) > 0) {
+      XEvent got;
+      XNextEvent(display, &got);
+      answered = got.type == ClientMessage && got.xclient.message_type == protocols &&
+                 got.xclient.data.l[0] == static_cast<long>(ping) && got.xclient.data.l[1] == mine;
+    }
+    if (!answered) {
+      pollfd fd{.fd = ConnectionNumber(display), .events = POLLIN, .revents = 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+      ::poll(&fd, 1, static_cast<int>(std::max<long>(left.count(), 0)));
+    }
+  }
+  XCloseDisplay(display);
+  return answered;
 }
 
 void close_window(std::string_view title) {

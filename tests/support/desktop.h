@@ -77,6 +77,10 @@ long differing_pixels(const std::filesystem::path& a, const std::filesystem::pat
 // The contrast ratio of two sRGB colours (1 to 21), as legibility guidelines measure it.
 double contrast_ratio(std::uint32_t a, std::uint32_t b);
 
+// Whether the window's program answers a window manager's ping (_NET_WM_PING) within the time:
+// how a desktop tells a window that works from one that hangs.
+bool answers_ping(const std::string& window, std::chrono::milliseconds timeout);
+
 // Asks the window manager to close the window, as the close control does.
 void close_window(std::string_view title);
 

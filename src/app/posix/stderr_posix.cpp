@@ -1,6 +1,4 @@
 #include <fcntl.h>
-#include <limits.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -53,20 +51,8 @@ void write_to_stderr(std::string_view text) {
   }
 }
 
-void write_to_stderr_at_once(std::string_view text) {
-  // A pipe that polls writable has room for at least PIPE_BUF bytes, and a write of at most that
-  // many goes in whole or waits: so a short text is written now or not at all.
-  if (!kStartedWithStderr || text.size() > PIPE_BUF) {
-    return;
-  }
-  pollfd stderr_poll{.fd = STDERR_FILENO, .events = POLLOUT, .revents = 0};
-  int ready = 0;
-  do {
-    ready = ::poll(&stderr_poll, 1, 0);
-  } while (ready < 0 && errno == EINTR);
-  if (ready == 1 && (stderr_poll.revents & POLLOUT) != 0) {
-    write_once(text);
-  }
+bool has_stderr() {
+  return kStartedWithStderr;
 }
 
 }  // namespace zarvo::app

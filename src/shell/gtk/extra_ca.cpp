@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/top_navigation.h"
 
 namespace zarvo::shell::gtk {
 namespace {
@@ -37,6 +38,8 @@ gboolean on_tls_error(WebKitWebView* view, const char* failing_uri, GTlsCertific
   }
   webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate,
                                                     host.c_str());
+  // The load again carries no referrer and no gesture of the navigation it repeats.
+  expect_own_load(view, failing_uri);
   webkit_web_view_load_uri(view, failing_uri);
   return TRUE;
 }

@@ -18,8 +18,12 @@ constexpr const char* kChannel = "zarvoPlayback";
 constexpr std::size_t kMaxReport = 256;
 
 // The engine tells whether the page makes sound, and whether it is in fullscreen, but not
-// whether what plays has a picture: each frame reports that from its media elements' events.
-// Media events do not bubble, so they are caught on their way down.
+// whether what plays has a picture: each frame reports that from its media elements. What counts
+// is what is in the document and playing: media events do not bubble, so they are caught on their
+// way down, which only an element in the document has; an element that leaves the document is
+// judged gone at once, as its own pause (which the engine makes after the removal) never reaches
+// the document. Elements are held weakly: a service that builds a new player for every channel
+// throws the old ones away, and the watcher must not be what keeps them.
 constexpr const char* kScript = R"js((() => {
   const channel = window.webkit && window.webkit.messageHandlers &&
                   window.webkit.messageHandlers.zarvoPlayback;
@@ -28,7 +32,10 @@ constexpr const char* kScript = R"js((() => {
   const post = channel.postMessage.bind(channel);
   const stringify = JSON.stringify;
   const frame = Math.random().toString(36).slice(2);
-  const media = new Set();
+  // Each element seen once, as a weak reference; the map's entry goes with its element.
+  const refs = new WeakMap();
+  const seen = new Set();
+  let removals = null;
   let last = "";
   const send = (video, any) => {
     const state = (video ? "v" : "-") + (any ? "m" : "-");
@@ -36,17 +43,44 @@ constexpr const char* kScript = R"js((() => {
     last = state;
     post(stringify({ frame, video, media: any }));
   };
-  const report = (event) => {
-    if (event.target instanceof HTMLMediaElement) media.add(event.target);
+  const judge = () => {
     let video = false, any = false;
-    for (const m of media) {
+    for (const ref of seen) {
+      const m = ref.deref();
+      if (m === undefined || !m.isConnected) {
+        seen.delete(ref);
+        if (m !== undefined) refs.delete(m);
+        continue;
+      }
       if (m.paused || m.ended) continue;
       any = true;
       // The engine counts a muted element as making sound; a muted video is a picture alone.
       if (m instanceof HTMLVideoElement && m.videoWidth > 0 && !m.muted && m.volume > 0)
         video = true;
     }
+    // Removals matter only while something is watched.
+    if (seen.size === 0 && removals) {
+      removals.disconnect();
+      removals = null;
+    }
     send(video, any);
+  };
+  const watch = (m) => {
+    if (refs.has(m)) return;
+    const ref = new WeakRef(m);
+    refs.set(m, ref);
+    seen.add(ref);
+    if (!removals) {
+      removals = new MutationObserver((records) => {
+        if (records.some((r) => r.removedNodes.length > 0)) judge();
+      });
+      removals.observe(document, { childList: true, subtree: true });
+    }
+  };
+  const report = (event) => {
+    const m = event.target;
+    if (m instanceof HTMLMediaElement && m.isConnected) watch(m);
+    judge();
   };
   for (const type of ["play", "playing", "pause", "ended", "emptied", "resize", "loadeddata",
                       "volumechange"])
@@ -71,7 +105,7 @@ class PlaybackWatch {
     fullscreen_ = fullscreen;
     apply();
   }
-  // A new page starts with nothing playing.
+  // A new document starts with nothing playing.
   void forget_frames() {
     video_frames_.clear();
     media_frames_.clear();
@@ -141,8 +175,11 @@ gboolean on_leave_fullscreen(WebKitWebView*, gpointer data) {
   return FALSE;
 }
 
+// Only once the new document is in: a load that never gets there (a navigation refused or
+// cancelled, an answer without content, a download) leaves the page playing what it played, and
+// its frames report only changes.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_STARTED) {
+  if (event == WEBKIT_LOAD_COMMITTED) {
     if (auto* watch = watch_of(data); watch != nullptr)
       watch->forget_frames();
   }

@@ -12,6 +12,7 @@
 #include "shell/gtk/local_scheme.h"
 #include "shell/gtk/playback_watch.h"
 #include "shell/gtk/process_failure.h"
+#include "shell/gtk/top_navigation.h"
 
 namespace zarvo::shell::gtk {
 namespace {
@@ -85,6 +86,7 @@ GObjectPtr<WebKitUserContentManager> make_content_manager(const AppState& state)
   }
   open_bridge_channel(manager.get());
   add_playback_script(manager.get());
+  add_frame_origin_script(manager.get());
   return manager;
 }
 
@@ -135,6 +137,7 @@ WebKitWebView* make_web_view(AppState& state, const config::WindowEntry& entry,
   show_load_failures(view, plan.error_page_background);
   install_browser_keys(view);
   keep_awake_while_playing(view);
+  guard_top_navigation(view);
   recover_from_process_failures(view, plan.start_address, plan.error_page_background);
   return view;
 }

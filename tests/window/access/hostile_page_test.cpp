@@ -182,7 +182,7 @@ TEST_F(HostilePageTest, NonTextPostsAreDroppedWithoutBeingConverted) {
   EXPECT_EQ(host_.call("return 'still here';", 5000), "still here");
 }
 
-// The probe: a frame of another origin posts millions of numbers to the native channels. Neither
+// The probe: a frame of another origin posts millions of numbers to the native channels. None
 // exists in its page world, and the relay serves the top document alone, so nothing of it reaches
 // this process.
 TEST_F(HostilePageTest, AFrameOfAnotherOriginReachesNoNativeChannel) {
@@ -195,7 +195,7 @@ TEST_F(HostilePageTest, AFrameOfAnotherOriginReachesNoNativeChannel) {
       const numbers = Array.from({length: 2000000}, (_, i) => i * 1.5);
       const handlers = window.webkit && window.webkit.messageHandlers;
       const reached = [];
-      for (const name of ['zarvo', 'zarvoPlayback']) {
+      for (const name of ['zarvo', 'zarvoPlayback', 'zarvoFrames']) {
         try { handlers[name].postMessage({numbers}); reached.push(name); } catch (e) {}
       }
       dispatchEvent(new CustomEvent('zarvo-bridge-call', {detail: {numbers}}));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -259,6 +260,32 @@ TEST_F(ClientTest, AFullStandardErrorPipeDoesNotHoldTheWindow) {
   close_window(kMainTitle);
   EXPECT_EQ(client.wait_exit(10s), 0) << "the window did not close";
   ::close(reader);
+}
+
+// Standard error is a terminal that nobody reads (a stopped pager, a frozen remote session) while
+// the page sends thousands of calls that the client reports there. A terminal says it has room
+// while it has less than a line, so a write to it waits: the window must still answer the window
+// manager's pings, and close with 0.
+TEST_F(ClientTest, AStalledTerminalOnStandardErrorDoesNotHoldTheWindow) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const fs::path screen = ::ptsname(terminal);
+  flood_bridge_ = true;
+  auto client = ClientProcess(MIRV_E2E, home_.path(), {}, screen);
+  auto window = wait_for_window(kMainTitle, 10s);
+  ASSERT_TRUE(window.has_value());
+  ASSERT_TRUE(reported("ready", 15s).has_value());
+  ASSERT_TRUE(answers_ping(*window, 5s)) << "no answer even before the calls";
+
+  go_ = true;
+  ASSERT_TRUE(reported("flooded", 30s).has_value());
+  std::this_thread::sleep_for(1s);  // the calls reach the client
+  EXPECT_TRUE(answers_ping(*window, 5s)) << "the window stopped answering";
+  close_window(kMainTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0) << "the window did not close";
+  ::close(terminal);
 }
 
 TEST_F(ClientTest, ClosingBeforeTheUpdateCheckEndsWithZeroAndNoCheck) {

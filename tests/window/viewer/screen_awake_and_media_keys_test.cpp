@@ -17,7 +17,8 @@
 namespace zarvo::testing {
 namespace {
 
-// The page's own keys drive its player: k pauses, p plays, n leaves the page.
+// The page's own keys drive its player: k pauses, p plays, n leaves the page, z asks for an
+// address that answers without content (the page stays).
 std::string player_page(const std::string& element) {
   return R"(<!doctype html><meta charset="utf-8"><title>player</title>
 <body style="margin:0;background:#101820">)" +
@@ -32,6 +33,7 @@ addEventListener("keydown", (e) => {
   if (e.key === "k") m.pause();
   if (e.key === "p") m.play();
   if (e.key === "n") location.href = "/elsewhere";
+  if (e.key === "z") location.href = "/nothing";
 });
 </script>)";
 }
@@ -64,6 +66,26 @@ const std::string kFramedVideoPage = R"(<!doctype html><meta charset="utf-8"><ti
 addEventListener("keydown", (e) => {
   if (e.key !== "r") return;
   document.getElementById("f").remove();
+  fetch("/removed");
+});
+</script>)";
+
+// A video with sound plays in a player beside a radio; the page's own keys take the playing video
+// out of the document (v: the element, c: its whole player) and leave the radio on. The engine
+// pauses an element once it has left the document.
+const std::string kRemovablePlayerPage =
+    R"(<!doctype html><meta charset="utf-8"><title>removable</title>
+<body style="margin:0;background:#101820">
+<audio id="radio" src="/radio.ogg" autoplay></audio>
+<div id="player"><video id="m" src="/clip.webm" autoplay></video></div>
+<script>
+const m = document.getElementById("m");
+m.addEventListener("playing", () => fetch("/report?state=playing"));
+document.getElementById("radio").addEventListener("playing", () => fetch("/report?radio=playing"));
+addEventListener("keydown", (e) => {
+  if (e.key === "v") m.remove();
+  else if (e.key === "c") document.getElementById("player").remove();
+  else return;
   fetch("/removed");
 });
 </script>)";
@@ -102,6 +124,8 @@ class ScreenAwakeAndMediaKeysTest : public ::testing::Test {
     service_.routes().Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<!doctype html><title>elsewhere</title><p>elsewhere", "text/html");
     });
+    service_.routes().Get(
+        "/nothing", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     service_.routes().Get("/clip.webm", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(clip_, "video/webm");
     });
@@ -218,6 +242,63 @@ TEST_F(ScreenAwakeAndMediaKeysTest, LeavingThePageOrRemovingThePlayingFrameLetsT
     close_window(kMainTitle);
     EXPECT_EQ(client.wait_exit(10s), 0);
     EXPECT_EQ(client_calls(client).size(), 2u) << everything();
+  }
+}
+
+// A navigation that never replaces the page (here an answer without content; a refused or
+// cancelled one, a download) leaves the video playing, and the screen awake with it.
+TEST_F(ScreenAwakeAndMediaKeysTest, ANavigationThatLeavesThePageInPlaceKeepsTheScreenAwake) {
+  auto client = start_client();
+  auto window = wait_for_window(kMainTitle, 15s);
+  ASSERT_TRUE(window.has_value()) << client.stderr_text();
+  ASSERT_TRUE(reported_more("state=playing", 0)) << "the video did not play";
+  ASSERT_TRUE(client_calls_reach(client, 1)) << everything();
+
+  press_keys(*window, "z");
+  ASSERT_TRUE(eventually([&] { return !service_.requests_at("/nothing").empty(); }, 20s));
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(client_calls(client).size(), 1u) << "the screen was let go\n" << everything();
+  EXPECT_EQ(reports("state=paused"), 0u);
+
+  close_window(kMainTitle);
+  EXPECT_EQ(client.wait_exit(10s), 0);
+  const auto calls = client_calls(client);
+  ASSERT_EQ(calls.size(), 2u) << everything();
+  EXPECT_EQ(calls[1].method, "UnInhibit");
+}
+
+// A playing video taken out of the document lets the screen sleep within seconds, though the radio
+// plays on: what counts is what is in the document and playing.
+TEST_F(ScreenAwakeAndMediaKeysTest, APlayingVideoTakenOutOfTheDocumentLetsTheScreenSleep) {
+  struct Case {
+    const char* name;
+    const char* key;
+  };
+  for (const Case c : {Case{"the video element", "v"}, Case{"its player", "c"}}) {
+    SCOPED_TRACE(c.name);
+    page_ = kRemovablePlayerPage;
+    const std::size_t playing = reports("state=playing");
+    const std::size_t radio = reports("radio=playing");
+    const std::size_t removed = service_.requests_at("/removed").size();
+    auto client = start_client();
+    auto window = wait_for_window(kMainTitle, 15s);
+    ASSERT_TRUE(window.has_value()) << client.stderr_text();
+    ASSERT_TRUE(reported_more("state=playing", playing)) << "the video did not play";
+    ASSERT_TRUE(reported_more("radio=playing", radio)) << "the radio did not play";
+    ASSERT_TRUE(client_calls_reach(client, 1)) << everything();
+
+    press_keys(*window, c.key);
+    ASSERT_TRUE(eventually([&] { return service_.requests_at("/removed").size() > removed; }, 20s));
+    EXPECT_TRUE(eventually([&] { return client_calls(client).size() >= 2; }, 10s))
+        << "the screen is still kept awake\n"
+        << everything();
+    const auto calls = client_calls(client);
+    if (calls.size() >= 2) {
+      EXPECT_EQ(calls[1].method, "UnInhibit");
+      EXPECT_EQ(calls[1].cookie, calls[0].cookie);
+    }
+    close_window(kMainTitle);
+    EXPECT_EQ(client.wait_exit(10s), 0);
   }
 }
 
