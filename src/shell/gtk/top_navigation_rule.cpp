@@ -33,7 +33,8 @@ std::optional<Place> place_of(std::string_view url) {
   const std::string scheme = lower(parsed->scheme());
   Place place{.origin = scheme + "://" + lower(parsed->host()), .host = lower(parsed->host())};
   if (parsed->port()) {
-    place.origin += ":" + std::to_string(*parsed->port());
+    place.origin += ':';
+    place.origin += std::to_string(*parsed->port());
   }
   return place;
 }
