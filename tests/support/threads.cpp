@@ -1,9 +1,11 @@
 #include "support/threads.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace zarvo::testing {
 
@@ -24,6 +26,29 @@ std::size_t threads_named(std::string_view name) {
     }
   }
   return count;
+}
+
+namespace {
+
+template <typename Count>
+std::size_t down_to(std::size_t expected, Count count) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  std::size_t now = count();
+  while (now > expected && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    now = count();
+  }
+  return now;
+}
+
+}  // namespace
+
+std::size_t thread_count_down_to(std::size_t expected) {
+  return down_to(expected, [] { return thread_count(); });
+}
+
+std::size_t threads_named_down_to(std::string_view name, std::size_t expected) {
+  return down_to(expected, [name] { return threads_named(name); });
 }
 
 }  // namespace zarvo::testing

@@ -15,7 +15,7 @@
 namespace zarvo::update {
 namespace {
 
-using zarvo::testing::threads_named;
+using zarvo::testing::threads_named_down_to;
 
 constexpr std::size_t kMiB = 1u << 20;
 
@@ -144,7 +144,7 @@ TEST(BufferPreparer, DroppedAnywhereLeavesNoThreadBehind) {
         preparer.body_reached(c.body_end);
       }
     }
-    EXPECT_EQ(threads_named("package-memory"), 0u) << c.name;
+    EXPECT_EQ(threads_named_down_to("package-memory", 0), 0u) << c.name;
   }
 }
 

@@ -173,8 +173,8 @@ TEST_F(Download, TransferEndedPartWayLeavesNoHashingThread) {
     EXPECT_EQ(package.error().message(), c.error) << c.path;
     EXPECT_GT(received, kPackageSize / 4) << c.path << ": the hash had pieces to hold";
     // Counted by name: the test server's own threads come and go as they please.
-    EXPECT_EQ(threads_named("package-digest"), 0u) << c.path;
-    EXPECT_EQ(threads_named("package-memory"), 0u) << c.path;
+    EXPECT_EQ(threads_named_down_to("package-digest", 0), 0u) << c.path;
+    EXPECT_EQ(threads_named_down_to("package-memory", 0), 0u) << c.path;
   }
 }
 

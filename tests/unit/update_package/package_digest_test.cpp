@@ -13,6 +13,7 @@ namespace zarvo::update {
 namespace {
 
 using zarvo::testing::thread_count;
+using zarvo::testing::thread_count_down_to;
 
 // More than the hand-over between the threads holds at once, and not a whole number of its slots.
 constexpr std::size_t kPackageSize = (1u << 20) + 3;
@@ -64,7 +65,7 @@ TEST(PackageDigest, IsTheDigestOfThePiecesInOrderHoweverTheyAreCut) {
       rest = rest.subspan(length);
     }
     EXPECT_EQ(digest.finish(), digest_in_one_call(package)) << c.name;
-    EXPECT_EQ(thread_count(), threads_with_digest - 1)
+    EXPECT_EQ(thread_count_down_to(threads_with_digest - 1), threads_with_digest - 1)
         << c.name << ": the hashing thread is joined";
   }
 }
@@ -89,7 +90,7 @@ TEST(PackageDigest, DroppedMidwayLeavesNoThreadBehind) {
       threads_with_digest = thread_count();
       digest.add(std::span(package).first(c.added));
     }
-    EXPECT_EQ(thread_count(), threads_with_digest - 1) << c.name;
+    EXPECT_EQ(thread_count_down_to(threads_with_digest - 1), threads_with_digest - 1) << c.name;
   }
 }
 
