@@ -43,8 +43,8 @@ check-asan: setup
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) -LE playback
 
-# The release preset as a maintainer builds it (warnings are errors), then the whole release
-# through tools/zarvo-make-release, with keys, a code-signing certificate and a time-stamp
+# The whole release as a maintainer cuts it, through tools/zarvo-make-release: its builds are the
+# release preset's (warnings are errors), with keys, a code-signing certificate and a time-stamp
 # authority made for this run only (scripts/check-release).
 check-release: setup
 	@scripts/check-release
