@@ -1,6 +1,6 @@
 #include "app/error_line.h"
 
-#include "update/shown_text.h"
+#include "update/exchange/shown_text.h"
 
 namespace zarvo::app {
 
