@@ -31,9 +31,9 @@
 #include "support/https_server.h"
 #include "support/tls.h"
 #include "support/tools.h"
-#include "update/download.h"
-#include "update/minisign.h"
-#include "update/package_memory.h"
+#include "update/package/download.h"
+#include "update/package/minisign.h"
+#include "update/package/package_memory.h"
 
 namespace {
 

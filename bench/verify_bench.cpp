@@ -19,8 +19,8 @@
 
 #include "support/files.h"
 #include "support/tools.h"
-#include "update/blake2b.h"
-#include "update/minisign.h"
+#include "update/package/blake2b.h"
+#include "update/package/minisign.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "update/manifest.h"
-#include "update/minisign.h"
-#include "update/release_binding.h"
+#include "update/exchange/manifest.h"
+#include "update/package/minisign.h"
+#include "update/package/release_binding.h"
 
 namespace {
 

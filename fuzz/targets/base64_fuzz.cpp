@@ -4,7 +4,7 @@
 #include <string>
 
 #include "support.h"
-#include "update/base64.h"
+#include "update/package/base64.h"
 
 using namespace zarvo::fuzz;
 

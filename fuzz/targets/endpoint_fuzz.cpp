@@ -2,8 +2,8 @@
 // the version text (which reaches the URL from the package information, but may hold anything).
 #include "config/url.h"
 #include "support.h"
-#include "update/endpoint.h"
-#include "update/version.h"
+#include "update/exchange/endpoint.h"
+#include "update/exchange/version.h"
 
 using namespace zarvo;
 using namespace zarvo::fuzz;

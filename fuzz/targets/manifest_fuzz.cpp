@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support.h"
-#include "update/manifest.h"
+#include "update/exchange/manifest.h"
 
 using namespace zarvo::update;
 using namespace zarvo::fuzz;

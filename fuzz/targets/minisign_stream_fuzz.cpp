@@ -8,7 +8,7 @@
 
 #include "minisign.h"
 #include "support.h"
-#include "update/minisign.h"
+#include "update/package/minisign.h"
 
 using namespace zarvo::update;
 using namespace zarvo::fuzz;

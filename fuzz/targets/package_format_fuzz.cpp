@@ -2,7 +2,7 @@
 #include <span>
 
 #include "support.h"
-#include "update/package_format.h"
+#include "update/package/package_format.h"
 
 using namespace zarvo::update;
 using namespace zarvo::fuzz;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support.h"
-#include "update/prepare.h"
+#include "update/package/prepare.h"
 
 namespace fs = std::filesystem;
 using namespace zarvo::update;

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "support.h"
-#include "update/release_binding.h"
-#include "update/shown_text.h"
+#include "update/exchange/shown_text.h"
+#include "update/package/release_binding.h"
 
 using namespace zarvo::fuzz;
 using namespace zarvo::update;

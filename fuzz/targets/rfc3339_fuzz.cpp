@@ -1,6 +1,6 @@
 // Publication dates of update manifests.
 #include "support.h"
-#include "update/rfc3339.h"
+#include "update/exchange/rfc3339.h"
 
 using zarvo::update::DateTime;
 using namespace zarvo::fuzz;

@@ -1,6 +1,6 @@
 // Semantic versions as an update manifest offers them.
 #include "support.h"
-#include "update/version.h"
+#include "update/exchange/version.h"
 
 using zarvo::update::Version;
 using namespace zarvo::fuzz;

@@ -1,7 +1,7 @@
 #include "app/error_line.h"
 
 #include "app/queued_writer.h"
-#include "update/shown_text.h"
+#include "update/exchange/shown_text.h"
 
 namespace zarvo::app {
 

@@ -7,9 +7,9 @@
 #include "access/native_dialog.h"
 #include "config/build_settings.h"
 #include "update/build_constants.h"
-#include "update/download.h"
-#include "update/install.h"
-#include "update/process_info.h"
+#include "update/package/download.h"
+#include "update/package/install.h"
+#include "update/package/process_info.h"
 
 namespace zarvo::app {
 

@@ -8,7 +8,7 @@
 #include "app/error_line.h"
 #include "app/startup.h"
 #include "shell/app.h"
-#include "update/checker.h"
+#include "update/exchange/checker.h"
 #include "update/update_error.h"
 
 namespace zarvo::app {

@@ -5,44 +5,44 @@
 # call (the package digest and its hash, the private files a package is written to); none reads a
 # build setting, so the fuzz build compiles them as they are.
 set(update_parsers
-  base64.cpp
   build_constants.cpp
-  endpoint.cpp
-  manifest.cpp
-  minisign.cpp
-  package_digest.cpp
-  package_format.cpp
-  prepare.cpp
-  private_files.cpp
-  release_binding.cpp
-  rfc3339.cpp
-  shown_text.cpp
-  version.cpp
+  exchange/endpoint.cpp
+  exchange/manifest.cpp
+  exchange/rfc3339.cpp
+  exchange/shown_text.cpp
+  exchange/version.cpp
+  package/base64.cpp
+  package/minisign.cpp
+  package/package_digest.cpp
+  package/package_format.cpp
+  package/prepare.cpp
+  package/private_files.cpp
+  package/release_binding.cpp
 )
-set(update_linux_parsers linux/blake2b.cpp posix/private_files.cpp)
-set(update_win32_parsers win32/blake2b.cpp win32/private_files.cpp)
+set(update_linux_parsers package/linux/blake2b.cpp package/linux/private_files.cpp)
+set(update_win32_parsers package/win32/blake2b.cpp package/win32/private_files.cpp)
 
 # The exchange over HTTP, the download and the installation.
 set(update_sources
-  buffer_preparer.cpp
-  checker.cpp
-  command_line.cpp
-  download.cpp
-  http_client.cpp
-  install.cpp
-  reason_phrase.cpp
+  exchange/checker.cpp
+  exchange/http_client.cpp
+  exchange/reason_phrase.cpp
+  package/buffer_preparer.cpp
+  package/command_line.cpp
+  package/download.cpp
+  package/install.cpp
 )
 set(update_linux_sources
-  linux/extra_trust.cpp
-  linux/package_memory.cpp
-  linux/process_info.cpp
-  linux/server_check.cpp
-  posix/launch.cpp
+  exchange/linux/extra_trust.cpp
+  exchange/linux/server_check.cpp
+  package/linux/launch.cpp
+  package/linux/package_memory.cpp
+  package/linux/process_info.cpp
 )
 set(update_win32_sources
-  win32/extra_trust.cpp
-  win32/launch.cpp
-  win32/package_memory.cpp
-  win32/process_info.cpp
-  win32/server_check.cpp
+  exchange/win32/extra_trust.cpp
+  exchange/win32/server_check.cpp
+  package/win32/launch.cpp
+  package/win32/package_memory.cpp
+  package/win32/process_info.cpp
 )

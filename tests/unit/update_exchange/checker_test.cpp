@@ -1,4 +1,4 @@
-#include "update/checker.h"
+#include "update/exchange/checker.h"
 
 #include <gtest/gtest.h>
 

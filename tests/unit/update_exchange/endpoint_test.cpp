@@ -1,4 +1,4 @@
-#include "update/endpoint.h"
+#include "update/exchange/endpoint.h"
 
 #include <gtest/gtest.h>
 

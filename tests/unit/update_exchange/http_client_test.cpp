@@ -1,4 +1,4 @@
-#include "update/http_client.h"
+#include "update/exchange/http_client.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "update/release_binding.h"
+#include "update/package/release_binding.h"
 
 namespace zarvo::testing {
 

@@ -1,4 +1,4 @@
-#include "update/release_binding.h"
+#include "update/package/release_binding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/rfc3339.h"
+#include "update/exchange/rfc3339.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/shown_text.h"
+#include "update/exchange/shown_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/version.h"
+#include "update/exchange/version.h"
 
 #include <gtest/gtest.h>
 

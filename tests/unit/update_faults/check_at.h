@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "update/checker.h"
+#include "update/exchange/checker.h"
 
 namespace zarvo::update {
 

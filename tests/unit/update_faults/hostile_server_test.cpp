@@ -15,8 +15,8 @@
 #include "support/tls.h"
 #include "support/tools.h"
 #include "unit/update_exchange/release_binding_cases.h"
-#include "update/checker.h"
-#include "update/download.h"
+#include "update/exchange/checker.h"
+#include "update/package/download.h"
 
 namespace zarvo::update {
 namespace {

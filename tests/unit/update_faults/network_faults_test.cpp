@@ -16,8 +16,8 @@
 #include "support/https_server.h"
 #include "support/tls.h"
 #include "support/tools.h"
-#include "update/checker.h"
-#include "update/download.h"
+#include "update/exchange/checker.h"
+#include "update/package/download.h"
 
 namespace zarvo::update {
 namespace {

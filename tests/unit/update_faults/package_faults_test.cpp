@@ -13,8 +13,8 @@
 
 #include "support/files.h"
 #include "support/tools.h"
-#include "update/prepare.h"
-#include "update/private_files.h"
+#include "update/package/prepare.h"
+#include "update/package/private_files.h"
 
 namespace zarvo::update {
 namespace {

@@ -1,4 +1,4 @@
-#include "update/base64.h"
+#include "update/package/base64.h"
 
 #include <gtest/gtest.h>
 

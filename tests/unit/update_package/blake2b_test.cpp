@@ -1,4 +1,4 @@
-#include "update/blake2b.h"
+#include "update/package/blake2b.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

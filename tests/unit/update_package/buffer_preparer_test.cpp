@@ -1,4 +1,4 @@
-#include "update/buffer_preparer.h"
+#include "update/package/buffer_preparer.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "update/command_line.h"
+#include "update/package/command_line.h"
 
 #include <gtest/gtest.h>
 

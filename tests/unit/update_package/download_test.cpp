@@ -1,4 +1,4 @@
-#include "update/download.h"
+#include "update/package/download.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -1,4 +1,4 @@
-#include "update/install.h"
+#include "update/package/install.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "support/files.h"
 #include "support/tools.h"
-#include "update/launch.h"
-#include "update/minisign.h"
+#include "update/package/launch.h"
+#include "update/package/minisign.h"
 
 namespace zarvo::update {
 namespace {

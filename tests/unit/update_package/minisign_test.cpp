@@ -1,4 +1,4 @@
-#include "update/minisign.h"
+#include "update/package/minisign.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

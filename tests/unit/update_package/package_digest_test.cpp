@@ -1,4 +1,4 @@
-#include "update/package_digest.h"
+#include "update/package/package_digest.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

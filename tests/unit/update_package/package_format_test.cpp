@@ -1,4 +1,4 @@
-#include "update/package_format.h"
+#include "update/package/package_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/prepare.h"
+#include "update/package/prepare.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "update/http_client.h"
+#include "update/exchange/http_client.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "update/launch.h"
+#include "update/package/launch.h"
 
 namespace {
 

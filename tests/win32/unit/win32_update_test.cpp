@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "update/private_files.h"
-#include "update/process_info.h"
+#include "update/package/private_files.h"
+#include "update/package/process_info.h"
 
 namespace zarvo::update {
 namespace {
