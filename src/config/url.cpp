@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace zarvo::config {
@@ -48,6 +49,14 @@ std::expected<Url, std::string> Url::parse(std::string_view text) {
     url.port_ = static_cast<std::uint16_t>(std::stoul(port));
   }
   return url;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return out;
 }
 
 }  // namespace zarvo::config

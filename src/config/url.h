@@ -32,4 +32,7 @@ class Url {
   std::string query_;
 };
 
+// Schemes and host names compare without regard to case: the text with A-Z made a-z.
+std::string ascii_lower(std::string_view text);
+
 }  // namespace zarvo::config

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 namespace zarvo::shell::gtk {
 
 // The script world the client's own page scripts run in. It shares each document's DOM with the
@@ -7,5 +9,18 @@ namespace zarvo::shell::gtk {
 // page scripts of every frame: only the client's scripts can post to them, and only text that
 // they chose crosses into this process.
 inline constexpr const char* kClientWorld = "zarvo";
+
+// A script of the client's that runs in every frame from the start of each document, in the
+// client's world, and the channel it reports to the client on.
+inline void add_client_script(WebKitUserContentManager* manager, const char* script,
+                              const char* channel) {
+  WebKitUserScript* user_script = webkit_user_script_new_for_world(
+      script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kClientWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, user_script);
+  webkit_user_script_unref(user_script);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, channel,
+                                                                       kClientWorld);
+}
 
 }  // namespace zarvo::shell::gtk

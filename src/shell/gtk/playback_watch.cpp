@@ -194,13 +194,7 @@ void on_destroy(GtkWidget* view, gpointer) {
 }  // namespace
 
 void add_playback_script(WebKitUserContentManager* manager) {
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kClientWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager, kChannel,
-                                                                       kClientWorld);
+  add_client_script(manager, kScript, kChannel);
 }
 
 void keep_awake_while_playing(WebKitWebView* view) {

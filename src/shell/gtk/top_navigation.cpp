@@ -177,13 +177,7 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
 }  // namespace
 
 void add_frame_origin_script(WebKitUserContentManager* manager) {
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      kScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kClientWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager, kChannel,
-                                                                       kClientWorld);
+  add_client_script(manager, kScript, kChannel);
 }
 
 void guard_top_navigation(WebKitWebView* view) {

@@ -1,19 +1,11 @@
 #include "shell/gtk/top_navigation_rule.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "config/url.h"
 
 namespace zarvo::shell::gtk {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 struct Place {
   std::string origin;
@@ -22,7 +14,7 @@ struct Place {
 
 std::optional<Place> place_of(std::string_view url) {
   constexpr std::string_view kBlob = "blob:";
-  if (url.size() > kBlob.size() && lower(url.substr(0, kBlob.size())) == kBlob) {
+  if (url.size() > kBlob.size() && config::ascii_lower(url.substr(0, kBlob.size())) == kBlob) {
     url.remove_prefix(kBlob.size());
   }
   const auto parsed = config::Url::parse(url);
@@ -30,8 +22,9 @@ std::optional<Place> place_of(std::string_view url) {
     return std::nullopt;
   }
   // Any scheme with a host has an origin of that form, the client's own local scheme among them.
-  const std::string scheme = lower(parsed->scheme());
-  Place place{.origin = scheme + "://" + lower(parsed->host()), .host = lower(parsed->host())};
+  const std::string scheme = config::ascii_lower(parsed->scheme());
+  Place place{.origin = scheme + "://" + config::ascii_lower(parsed->host()),
+              .host = config::ascii_lower(parsed->host())};
   if (parsed->port()) {
     place.origin += ':';
     place.origin += std::to_string(*parsed->port());
