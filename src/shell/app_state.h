@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
+#include "shell/app_context.h"
+#include "shell/page_messages.h"
+#include "shell/service.h"
+#include "shell/setup_hook.h"
 
 namespace zarvo::shell {
 
