@@ -14,7 +14,7 @@
 #include "access/channels.h"
 #include "access/grant_table.h"
 #include "access/origin.h"
-#include "shell/app.h"
+#include "shell/application.h"
 #include "shell/page_messages.h"
 #include "shell/service.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "access/message_dialog.h"
-#include "shell/app.h"
+#include "shell/application.h"
 
 namespace zarvo::access {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "shell/app.h"
+#include "shell/application.h"
 
 namespace zarvo::app {
 

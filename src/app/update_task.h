@@ -7,7 +7,7 @@
 #include "access/message_dialog.h"
 #include "app/error_line.h"
 #include "app/startup.h"
-#include "shell/app.h"
+#include "shell/application.h"
 #include "update/checker.h"
 #include "update/update_error.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
+#include "shell/application.h"
 
 namespace zarvo::shell {
 
