@@ -1,5 +1,7 @@
 #pragma once
 
+// The native end of the page bridge: the gate every call from a page passes through.
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The platform's message dialog, shown for the dialog service and the update prompt.
+
 #include <functional>
 
 #include "access/message_dialog.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The start-up steps around the shell: the context's large stack and the deferred update.
+
 #include <chrono>
 #include <cstddef>
 #include <functional>

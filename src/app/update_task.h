@@ -1,5 +1,7 @@
 #pragma once
 
+// The running program's update: the checker's environment, the prompt and the flow to install.
+
 #include <functional>
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the shell and its backends.
+// The running application's state, internal to the shell and its backends.
 
 #include <functional>
 #include <map>

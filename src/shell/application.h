@@ -1,5 +1,7 @@
 #pragma once
 
+// The running application: the handle the program passes around, and the run itself.
+
 #include <expected>
 #include <functional>
 #include <memory>

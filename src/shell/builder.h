@@ -1,5 +1,7 @@
 #pragma once
 
+// Putting the application together: services, bridge and start-up hook, then build().
+
 #include <expected>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The client's own script world on WebKitGTK, apart from every page's scripts.
+
 namespace zarvo::shell::gtk {
 
 // The script world the client's own page scripts run in. It shares each document's DOM with the
