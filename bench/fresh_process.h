@@ -1,5 +1,7 @@
 #pragma once
 
+// A measurement run in a child process of its own, so that nothing of the benchmark's skews it.
+
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the fuzz targets share: the input as text, properties that must hold, two-part inputs.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

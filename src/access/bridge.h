@@ -1,5 +1,7 @@
 #pragma once
 
+// The native end of the page bridge: the gate every call from a page passes through.
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -14,7 +16,7 @@
 #include "access/channels.h"
 #include "access/grant_table.h"
 #include "access/origin.h"
-#include "shell/app.h"
+#include "shell/application.h"
 #include "shell/page_messages.h"
 #include "shell/service.h"
 

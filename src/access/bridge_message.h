@@ -1,5 +1,7 @@
 #pragma once
 
+// A page's bridge message read into a call, within the limits of what a page may post.
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The channels on which native code streams values to a page.
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>

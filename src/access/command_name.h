@@ -1,5 +1,7 @@
 #pragma once
 
+// The two kinds of command a page may call, told apart by the command's name.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The glob patterns of the grant table, over window and web view labels and page URLs.
+
 #include <string_view>
 
 namespace zarvo::access {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Which page may call which command: the grant table and the gate that decides by it.
+
 #include <map>
 #include <mutex>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The message dialog as a page asks for it: kind, buttons and texts, and the answer it gives.
+
 #include <array>
 #include <optional>
 #include <string>

@@ -1,9 +1,11 @@
 #pragma once
 
+// The platform's message dialog, shown for the dialog service and the update prompt.
+
 #include <functional>
 
 #include "access/message_dialog.h"
-#include "shell/app.h"
+#include "shell/application.h"
 
 namespace zarvo::access {
 

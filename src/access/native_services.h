@@ -1,5 +1,7 @@
 #pragma once
 
+// The native services of this module (the external opener and the dialog) and the bridge's set-up.
+
 #include <expected>
 #include <functional>
 #include <map>

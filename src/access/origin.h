@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether a calling document is the program's own local content or a remote page.
+
 #include <string>
 #include <string_view>
 #include <vector>

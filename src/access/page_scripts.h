@@ -1,5 +1,7 @@
 #pragma once
 
+// The scripts placed into every page: the bridge's and the services' own.
+
 #include <string>
 #include <string_view>
 

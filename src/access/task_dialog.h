@@ -1,5 +1,7 @@
 #pragma once
 
+// The Windows task dialog of a message dialog, described without Windows types to test anywhere.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the program writes to standard error, and how, without making the main thread wait.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// A writer that never makes its caller wait for a slow reader.
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The native services this program registers with the shell.
+
 #include "shell/builder.h"
 
 namespace zarvo::app {

@@ -1,10 +1,12 @@
 #pragma once
 
+// The start-up steps around the shell: the context's large stack and the deferred update.
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
 
-#include "shell/app.h"
+#include "shell/application.h"
 
 namespace zarvo::app {
 

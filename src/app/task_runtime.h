@@ -1,5 +1,7 @@
 #pragma once
 
+// The worker pool that background tasks, the update check among them, run on.
+
 #include <functional>
 
 namespace zarvo::app {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The running program's update: the checker's environment, the prompt and the flow to install.
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -7,7 +9,7 @@
 #include "access/message_dialog.h"
 #include "app/error_line.h"
 #include "app/startup.h"
-#include "shell/app.h"
+#include "shell/application.h"
 #include "update/exchange/checker.h"
 #include "update/update_error.h"
 

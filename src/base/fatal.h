@@ -1,5 +1,7 @@
 #pragma once
 
+// Fatal reports: the message, where it came from and on which thread, then an immediate end.
+
 #include <source_location>
 #include <string>
 #include <string_view>

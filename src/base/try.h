@@ -1,5 +1,7 @@
 #pragma once
 
+// ZARVO_TRY, the early return of a std::expected's error.
+
 #include <expected>
 #include <utility>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// UTF-8: well-formedness, lossy repair and conversion to UTF-16.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The compiled-in application configuration: product, windows, security and plug-in settings.
+
 #include <cstdint>
 #include <map>
 #include <optional>

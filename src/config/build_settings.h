@@ -1,5 +1,7 @@
 #pragma once
 
+// The values baked into this build when it is configured, and the one call that reads them.
+
 #include <cstdint>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The window icon, drawn in code so that the window and the package show one picture.
+
 #include <cstdint>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The updater's settings, read and checked from the plug-in settings.
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <expected>

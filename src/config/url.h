@@ -1,5 +1,7 @@
 #pragma once
 
+// Absolute URLs, parsed once and kept normalized.
+
 #include <cstdint>
 #include <expected>
 #include <optional>

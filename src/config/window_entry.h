@@ -1,5 +1,7 @@
 #pragma once
 
+// One window of the configuration: size, colours, first page and web view options.
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the application is built from: the compiled-in configuration and local pages.
+
 #include "config/app_config.h"
 #include "shell/local_content.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the shell and its backends.
+// The running application's state, internal to the shell and its backends.
 
 #include <functional>
 #include <map>
@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
+#include "shell/app_context.h"
+#include "shell/page_messages.h"
+#include "shell/service.h"
+#include "shell/setup_hook.h"
 
 namespace zarvo::shell {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The switches the web view's browser engine is started with.
+
 #include <expected>
 #include <optional>
 #include <string>

@@ -1,10 +1,12 @@
 #pragma once
 
+// Putting the application together: services, bridge and start-up hook, then build().
+
 #include <expected>
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
+#include "shell/application.h"
 
 namespace zarvo::shell {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// What a web view does when its engine's processes die or hang, decided portably.
+
 #include <chrono>
 #include <deque>
 #include <string_view>

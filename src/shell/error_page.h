@@ -1,5 +1,7 @@
 #pragma once
 
+// The page shown when a main frame fails to load.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The compiled-in local pages and the answers to requests for them.
+
 #include <optional>
 #include <span>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The text of the dialog shown when the web view runtime is not installed.
+
 #include <string>
 #include <string_view>
 

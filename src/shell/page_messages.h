@@ -1,5 +1,7 @@
 #pragma once
 
+// What passes between pages and the native side over the bridge transport.
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The seam between the portable shell and a platform backend (gtk/ or win32/): the platform
-// calls alone. The order they run in is the portable shell's (app.cpp).
+// calls alone. The order they run in is the portable shell's (application.cpp).
 
 #include <expected>
 #include <functional>

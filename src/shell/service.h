@@ -1,5 +1,7 @@
 #pragma once
 
+// A native service as the shell runs it: its commands, its page script, its settings check.
+
 #include <nlohmann/json.hpp>
 
 #include <expected>

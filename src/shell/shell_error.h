@@ -1,5 +1,7 @@
 #pragma once
 
+// The shell's error type.
+
 #include <string>
 
 namespace zarvo::shell {

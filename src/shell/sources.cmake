@@ -21,7 +21,7 @@ set(shell_core_linux_sources gtk/data_folder.cpp)
 
 # zarvo_shell_win32.
 set(shell_win32_sources
-  app.cpp
+  application.cpp
   win32/backend.cpp
   win32/bridge_transport.cpp
   win32/certificate_trust.cpp
@@ -44,7 +44,7 @@ set(shell_win32_sources
 
 # zarvo_shell_gtk.
 set(shell_gtk_sources
-  app.cpp
+  application.cpp
   gtk/backend.cpp
   gtk/bridge_transport.cpp
   gtk/browser_keys.cpp

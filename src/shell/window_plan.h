@@ -1,5 +1,7 @@
 #pragma once
 
+// What a window and its web view are made with, planned portably from the window entry.
+
 #include <optional>
 #include <string>
 #include <string_view>

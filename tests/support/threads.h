@@ -1,5 +1,7 @@
 #pragma once
 
+// The process's threads as the system counts them, for tests that watch threads come and go.
+
 #include <cstddef>
 #include <string_view>
 

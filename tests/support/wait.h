@@ -1,5 +1,7 @@
 #pragma once
 
+// Waiting in tests: a condition polled until it holds or the time is up.
+
 #include <chrono>
 #include <functional>
 

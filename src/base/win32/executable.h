@@ -1,5 +1,7 @@
 #pragma once
 
+// Where the running program's file is, on Windows.
+
 #include <expected>
 #include <filesystem>
 #include <string>

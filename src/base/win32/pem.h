@@ -1,5 +1,7 @@
 #pragma once
 
+// PEM certificates read into the DER bytes that the Windows certificate calls take.
+
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Text between UTF-8 and the UTF-16 of Windows calls, and the system's error messages.
+
 #include <string>
 #include <string_view>
 

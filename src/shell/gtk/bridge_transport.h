@@ -1,5 +1,7 @@
 #pragma once
 
+// The bridge's transport on WebKitGTK: page messages in, answers back.
+
 #include <webkit2/webkit2.h>
 
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The browser keys of the main window on WebKitGTK.
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The client's own script world on WebKitGTK, apart from every page's scripts.
+
 #include <webkit2/webkit2.h>
 
 namespace zarvo::shell::gtk {

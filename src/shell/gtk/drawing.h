@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether the engine composites the page, chosen by whether there is a GPU.
+
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>

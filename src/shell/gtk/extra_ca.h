@@ -1,5 +1,7 @@
 #pragma once
 
+// The extra CA of demo and test builds, trusted by the view on WebKitGTK.
+
 #include <webkit2/webkit2.h>
 
 #include "shell/app_state.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Owning pointers to GObjects.
+
 #include <glib-object.h>
 
 #include <memory>

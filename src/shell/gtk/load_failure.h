@@ -1,5 +1,7 @@
 #pragma once
 
+// Main-frame load failures on WebKitGTK, shown as the client's error page.
+
 #include <webkit2/webkit2.h>
 
 #include "config/window_entry.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The local content, served on its own secure scheme on WebKitGTK.
+
 #include <webkit2/webkit2.h>
 
 #include "shell/local_content.h"

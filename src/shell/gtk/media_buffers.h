@@ -1,5 +1,7 @@
 #pragma once
 
+// A bound on the media the engine keeps for a page's player.
+
 namespace zarvo::shell::gtk {
 
 // How much of a stream the engine keeps for a page. A page's player may keep everything it has

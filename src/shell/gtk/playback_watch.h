@@ -1,5 +1,7 @@
 #pragma once
 
+// The screen kept awake while video plays, on WebKitGTK.
+
 #include <webkit2/webkit2.h>
 
 namespace zarvo::shell::gtk {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Recovery from web process crashes and hangs on WebKitGTK.
+
 #include <webkit2/webkit2.h>
 
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Keeping the screen awake through the desktop's services on the session bus.
+
 #include <gio/gio.h>
 
 #include <string>

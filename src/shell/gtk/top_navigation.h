@@ -1,5 +1,7 @@
 #pragma once
 
+// The guard against frames of other origins taking over the window, on WebKitGTK.
+
 #include <webkit2/webkit2.h>
 
 #include <string>

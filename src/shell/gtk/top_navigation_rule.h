@@ -1,5 +1,7 @@
 #pragma once
 
+// The top-navigation guard's rule, apart from the engine so that it is tested alone.
+
 #include <cstddef>
 #include <map>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// A window's web view on WebKitGTK, made and set up from the window entry.
+
 #include <webkit2/webkit2.h>
 
 #include <optional>

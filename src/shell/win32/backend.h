@@ -1,5 +1,7 @@
 #pragma once
 
+// The Win32 main window, and the main thread's helpers around it.
+
 #include <windows.h>
 
 #include <expected>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The extra CA of demo and test builds, checked against a server's certificate on Windows.
+
 #include <string>
 #include <string_view>
 #include <vector>

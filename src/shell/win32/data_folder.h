@@ -1,5 +1,7 @@
 #pragma once
 
+// Where the web view keeps its profile on Windows.
+
 #include <expected>
 #include <filesystem>
 #include <functional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The options the WebView2 browser environment is created with.
+
 #include <windows.h>
 
 #include <WebView2.h>

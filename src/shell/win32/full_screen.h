@@ -1,5 +1,7 @@
 #pragma once
 
+// Full screen for a framed Win32 window.
+
 #include <windows.h>
 
 namespace zarvo::shell::win32 {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The window icon as a Win32 icon handle.
+
 #include <windows.h>
 
 #include "config/icon.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// WebView2Loader.dll, loaded from the program's own folder.
+
 #include <windows.h>
 
 #include <WebView2.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The runtime's process failure reports, read into the portable engine recovery.
+
 #include <windows.h>
 
 #include <WebView2.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The dialog shown on Windows when the web view runtime is missing.
+
 namespace zarvo::shell::win32 {
 
 // The missing-runtime dialog: no owner, title "Error", the error icon, OK only, the download

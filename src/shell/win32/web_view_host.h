@@ -1,5 +1,7 @@
 #pragma once
 
+// A window's WebView2 web view, made and set up from the window entry.
+
 #include <windows.h>
 
 #include <WebView2.h>

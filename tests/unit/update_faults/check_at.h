@@ -1,5 +1,7 @@
 #pragma once
 
+// The update check run against one endpoint, for the fault tests.
+
 #include <expected>
 #include <optional>
 #include <string>

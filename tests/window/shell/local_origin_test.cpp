@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "shell/app.h"
 #include "shell/app_state.h"
+#include "shell/application.h"
 
 namespace zarvo::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/app.h"
+#include "shell/application.h"
 
 #include <cstdio>
 #include <future>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The running application: the handle the program passes around, and the run itself.
+
 #include <expected>
 #include <functional>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "shell/app_context.h"
 #include "shell/page_messages.h"
 #include "shell/service.h"
+#include "shell/setup_hook.h"
 #include "shell/shell_error.h"
 
 namespace zarvo::shell {
@@ -45,9 +48,6 @@ class AppHandle {
  private:
   std::shared_ptr<AppState> state_;
 };
-
-// Called once on the main thread when the event loop is ready and the windows exist.
-using SetupHook = std::function<std::expected<void, std::string>(Application&)>;
 
 // The running application. Owns the context, the services and the windows.
 class Application {
