@@ -1,5 +1,7 @@
 #pragma once
 
+// What this build is, as the updater names it: target, arch and the installer kind it shipped as.
+
 #include <optional>
 #include <string>
 #include <string_view>

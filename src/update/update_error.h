@@ -1,5 +1,7 @@
 #pragma once
 
+// The self-update's one error type.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The update check: asks the endpoints in turn and picks this platform's package from the answer.
+
 #include <expected>
 #include <filesystem>
 #include <optional>

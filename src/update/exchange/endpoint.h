@@ -1,5 +1,7 @@
 #pragma once
 
+// The update endpoint's address, its placeholders filled in for this build and version.
+
 #include <expected>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The extra certificate authority of demo and test builds, for the HTTP client.
+
 #include <curl/curl.h>
 
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The updater's HTTPS requests: the manifest and the package, with their limits and errors.
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The update manifest the service answers with, read and checked.
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <expected>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The manifest's publication date: RFC 3339 date-times, read and checked.
+
 #include <cstdint>
 #include <expected>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The system's own check of the update server's certificate, before a request goes out.
+
 #include <curl/curl.h>
 
 #include <memory>

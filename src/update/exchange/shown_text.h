@@ -1,5 +1,7 @@
 #pragma once
 
+// How outside texts (addresses, server answers) are quoted in the updater's error lines.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

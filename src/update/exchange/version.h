@@ -1,5 +1,7 @@
 #pragma once
 
+// Semantic versions: parsed, ordered, and compared with the running one.
+
 #include <compare>
 #include <cstdint>
 #include <expected>

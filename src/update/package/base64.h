@@ -1,5 +1,7 @@
 #pragma once
 
+// The base64 of keys and signatures, decoded strictly.
+
 #include <cstddef>
 #include <expected>
 #include <string_view>

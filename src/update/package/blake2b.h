@@ -1,5 +1,7 @@
 #pragma once
 
+// The package digest's hash, BLAKE2b-512, on each platform's fastest implementation.
+
 #include <array>
 #include <cstddef>
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The thread that makes a downloading package's buffer ready ahead of its body.
+
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>

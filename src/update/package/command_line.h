@@ -1,5 +1,7 @@
 #pragma once
 
+// The installer's command line: what it is started with, in the form it reads.
+
 #include <optional>
 #include <span>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The package download: the body into memory, digested on the way, verified at the end.
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The installation of a verified package: the installer made ready, started, the process ended.
+
 #include <cstddef>
 #include <span>
 

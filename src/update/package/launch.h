@@ -1,5 +1,7 @@
 #pragma once
 
+// The installer's start, detached from the ending process.
+
 #include <expected>
 
 #include "update/package/command_line.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The package's minisign signature, proved against the compiled-in key.
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>

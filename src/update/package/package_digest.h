@@ -1,5 +1,7 @@
 #pragma once
 
+// The digest of a package that arrives in pieces, taken beside the transfer.
+
 #include <array>
 #include <cstddef>
 #include <memory>

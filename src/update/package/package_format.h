@@ -1,5 +1,7 @@
 #pragma once
 
+// What kind of package the downloaded bytes are, told from their first bytes.
+
 #include <cstddef>
 #include <expected>
 #include <span>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The memory a downloading package is held in, and what the platform does to make it cheap.
+
 #include <cstddef>
 #include <span>
 

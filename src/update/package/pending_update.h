@@ -1,5 +1,7 @@
 #pragma once
 
+// An update found and not yet installed: its package and what the package must satisfy.
+
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The verified package made ready to run in the installer folder.
+
 #include <cstddef>
 #include <expected>
 #include <filesystem>

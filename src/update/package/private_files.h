@@ -1,5 +1,7 @@
 #pragma once
 
+// The installer folder, private to the user.
+
 #include <cstddef>
 #include <expected>
 #include <filesystem>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the update reads of the running process: its arguments and executable.
+
 #include <expected>
 #include <filesystem>
 #include <string>

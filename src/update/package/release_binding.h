@@ -1,5 +1,7 @@
 #pragma once
 
+// The rule that a package's signature names the release it belongs to.
+
 #include <expected>
 #include <optional>
 #include <string>
