@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 namespace zarvo::shell::gtk {
 
 // The script world the client's own page scripts run in. It shares each document's DOM with the
@@ -23,6 +25,15 @@ inline void add_client_script(WebKitUserContentManager* manager, const char* scr
   webkit_user_script_unref(user_script);
   webkit_user_content_manager_register_script_message_handler_in_world(manager, channel,
                                                                        kClientWorld);
+}
+
+// Calls `on_message` with each message the client's scripts of this view post on the channel, for
+// as long as the view lives.
+inline void listen_on_client_channel(WebKitWebView* view, const char* channel,
+                                     GCallback on_message) {
+  const std::string signal = std::string("script-message-received::") + channel;
+  g_signal_connect_object(webkit_web_view_get_user_content_manager(view), signal.c_str(),
+                          on_message, view, GConnectFlags{});
 }
 
 }  // namespace zarvo::shell::gtk

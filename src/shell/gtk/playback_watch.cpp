@@ -200,9 +200,7 @@ void add_playback_script(WebKitUserContentManager* manager) {
 void keep_awake_while_playing(WebKitWebView* view) {
   g_object_set_data_full(G_OBJECT(view), kWatchKey, new PlaybackWatch(view),
                          [](gpointer p) { delete static_cast<PlaybackWatch*>(p); });
-  const std::string message = std::string("script-message-received::") + kChannel;
-  g_signal_connect_object(webkit_web_view_get_user_content_manager(view), message.c_str(),
-                          G_CALLBACK(on_message), view, GConnectFlags{});
+  listen_on_client_channel(view, kChannel, G_CALLBACK(on_message));
   g_signal_connect(view, "notify::is-playing-audio", G_CALLBACK(on_sound), view);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), view);
   g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), view);

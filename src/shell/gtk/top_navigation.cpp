@@ -183,9 +183,7 @@ void add_frame_origin_script(WebKitUserContentManager* manager) {
 void guard_top_navigation(WebKitWebView* view) {
   g_object_set_data_full(G_OBJECT(view), kGuardKey, new TopNavigationGuard(view),
                          [](gpointer p) { delete static_cast<TopNavigationGuard*>(p); });
-  const std::string message = std::string("script-message-received::") + kChannel;
-  g_signal_connect_object(webkit_web_view_get_user_content_manager(view), message.c_str(),
-                          G_CALLBACK(on_message), view, GConnectFlags{});
+  listen_on_client_channel(view, kChannel, G_CALLBACK(on_message));
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), nullptr);
