@@ -230,7 +230,17 @@ TEST_F(TopNavigationTest, ThePagesOwnNavigationsAndOnesTheViewerAskedForStillHap
       click_frame(*window);
     }
     if (c.frame_how == "used earlier") {
-      ASSERT_TRUE(other_.reported_more("frame=clicked", clicked, 20s));
+      // On a slow machine the frame can say it is ready before it is laid out where the click
+      // lands; as the viewer would, click again until the frame has had it.
+      ASSERT_TRUE(eventually(
+          [&] {
+            if (other_.reported_more("frame=clicked", clicked, 2s)) {
+              return true;
+            }
+            click_frame(*window);
+            return false;
+          },
+          30s));
       std::this_thread::sleep_for(2s);  // well past the click's own activation
       go_ = true;
     }
