@@ -138,25 +138,28 @@ Start claim(std::string_view identifier, BringForward bring_forward) {
   }
 }
 
+namespace {
+
+// The session bus the claim was made on; none when this start made no claim.
+GDBusConnection* claimed_bus() {
+  GtkApplication* application = claimed().application.get();
+  return application == nullptr ? nullptr
+                                : g_application_get_dbus_connection(G_APPLICATION(application));
+}
+
+}  // namespace
+
 // GApplication has no call to let its name go; the bus daemon's own does it. The objects
 // GApplication exported stay in place, so owning the name again routes later starts to them.
 void release() {
-  GtkApplication* application = claimed().application.get();
-  GDBusConnection* bus = application == nullptr
-                             ? nullptr
-                             : g_application_get_dbus_connection(G_APPLICATION(application));
-  if (bus != nullptr) {
+  if (GDBusConnection* bus = claimed_bus(); bus != nullptr) {
     g_autoptr(GVariant) reply = bus_daemon_call(
         bus, "ReleaseName", g_variant_new("(s)", claimed().id.c_str()), G_VARIANT_TYPE("(u)"));
   }
 }
 
 void reclaim() {
-  GtkApplication* application = claimed().application.get();
-  GDBusConnection* bus = application == nullptr
-                             ? nullptr
-                             : g_application_get_dbus_connection(G_APPLICATION(application));
-  if (bus != nullptr) {
+  if (GDBusConnection* bus = claimed_bus(); bus != nullptr) {
     // Not queued: a start that took the name meanwhile keeps it.
     g_autoptr(GVariant) reply = bus_daemon_call(
         bus, "RequestName", g_variant_new("(su)", claimed().id.c_str(), kDoNotQueue),

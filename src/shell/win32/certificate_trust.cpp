@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/win32/cert_handles.h"
 #include "base/win32/pem.h"
 #include "base/win32/text.h"
 #include "config/url.h"
@@ -25,20 +26,9 @@ using CertificateError = Callback<ICoreWebView2ServerCertificateErrorDetectedEve
 // which the crypt headers do not carry).
 constexpr DWORD kIgnoreUnknownAuthority = 0x00000100;
 
-struct StoreCloser {
-  void operator()(HCERTSTORE store) const { ::CertCloseStore(store, 0); }
-};
-using Store = std::unique_ptr<void, StoreCloser>;
-
-struct CertificateFreer {
-  void operator()(PCCERT_CONTEXT cert) const { ::CertFreeCertificateContext(cert); }
-};
-using Certificate = std::unique_ptr<const CERT_CONTEXT, CertificateFreer>;
-
-struct ChainFreer {
-  void operator()(PCCERT_CHAIN_CONTEXT chain) const { ::CertFreeCertificateChain(chain); }
-};
-using Chain = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFreer>;
+using base::win32::Certificate;
+using base::win32::Chain;
+using base::win32::Store;
 
 // A memory store holding the certificates of PEM text; none when the text is damaged.
 Store store_of(std::string_view pem) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/win32/cert_handles.h"
 #include "base/win32/pem.h"
 #include "base/win32/text.h"
 
@@ -46,25 +47,14 @@ constexpr DWORD kAnyCertificatePolicy =
     CERT_CHAIN_POLICY_IGNORE_NOT_SUPPORTED_CRITICAL_EXT_FLAG |
     CERT_CHAIN_POLICY_IGNORE_PEER_TRUST_FLAG;
 
-struct StoreCloser {
-  void operator()(HCERTSTORE store) const { ::CertCloseStore(store, 0); }
-};
-using Store = std::unique_ptr<void, StoreCloser>;
+using base::win32::Certificate;
+using base::win32::Chain;
+using base::win32::Store;
 
 struct EngineFreer {
   void operator()(HCERTCHAINENGINE engine) const { ::CertFreeCertificateChainEngine(engine); }
 };
 using Engine = std::unique_ptr<void, EngineFreer>;
-
-struct CertificateFreer {
-  void operator()(PCCERT_CONTEXT cert) const { ::CertFreeCertificateContext(cert); }
-};
-using Certificate = std::unique_ptr<const CERT_CONTEXT, CertificateFreer>;
-
-struct ChainFreer {
-  void operator()(PCCERT_CHAIN_CONTEXT chain) const { ::CertFreeCertificateChain(chain); }
-};
-using Chain = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFreer>;
 
 struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
