@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       require(!call->cmd.starts_with(kServicePrefix), "only names with the prefix name services");
     }
-  } else if (call.error().kind == DecodeError::Kind::kInvalid) {
+  } else if (call.error().kind() == DecodeError::Kind::kInvalid) {
     require(size <= kMaxMessageBytes, "a message over the limit is never read");
   }
   // The same bytes as a document URL: only the local origin's own URLs are local.

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto again = DateTime::parse(parsed->to_string());
     require(again.has_value() && *again == *parsed, "a date-time prints as text that parses back");
   } else {
-    require(!parsed.error().empty(), "a refusal says what is wrong");
+    require(!parsed.error().message().empty(), "a refusal says what is wrong");
   }
   return 0;
 }

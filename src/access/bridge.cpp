@@ -63,17 +63,17 @@ void Bridge::handle(const shell::AppHandle& app, const shell::BridgeMessage& mes
   const CallSite site{message.window_label, message.webview_label, message.document_url,
                       classify_origin(message.document_url, local_)};
   auto call = decode_call(message.body);
-  if (!call && call.error().kind == DecodeError::Kind::kUnreadable) {
-    diagnose("page bridge: a message was dropped: " + call.error().message);
+  if (!call && call.error().kind() == DecodeError::Kind::kUnreadable) {
+    diagnose("page bridge: a message was dropped: " + call.error().message());
     return;
   }
-  if (!key_matches(call ? call->key : call.error().key)) {
+  if (!key_matches(call ? call->key : call.error().key())) {
     diagnose("page bridge: a call was dropped: its bridge key did not match");
     return;
   }
-  shell::BridgeReply reply = answer_once(std::move(send), call ? call->id : call.error().id);
+  shell::BridgeReply reply = answer_once(std::move(send), call ? call->id : call.error().id());
   if (!call) {
-    reply(rejection(call.error().message));
+    reply(rejection(call.error().message()));
     return;
   }
   const CommandName name = parse_command_name(call->cmd);

@@ -40,8 +40,7 @@ std::size_t nesting_depth(std::string_view text, std::size_t limit) {
 
 std::expected<BridgeCall, DecodeError> decode_call(std::string_view body) {
   const auto unreadable = [](std::string message) {
-    return std::unexpected(
-        DecodeError{DecodeError::Kind::kUnreadable, std::move(message), {}, std::nullopt});
+    return std::unexpected(DecodeError::unreadable(std::move(message)));
   };
   if (body.size() > kMaxMessageBytes) {
     return unreadable("the message is larger than " + std::to_string(kMaxMessageBytes) + " bytes");
@@ -63,8 +62,7 @@ std::expected<BridgeCall, DecodeError> decode_call(std::string_view body) {
                   nlohmann::json::object(),
                   nlohmann::json::object()};
   const auto invalid = [&call](std::string message) {
-    return std::unexpected(
-        DecodeError{DecodeError::Kind::kInvalid, std::move(message), call.key, call.id});
+    return std::unexpected(DecodeError::invalid(std::move(message), call.key, call.id));
   };
   // The id first: even an invalid call is answered under it.
   if (const auto id = value.find("id"); id != value.end() && !id->is_null()) {

@@ -15,10 +15,11 @@ int main() {
   shell::Builder builder;
   app::register_services(builder);
   access::install_bridge(builder, access::shipped_grant_table(), app::write_bridge_line);
-  builder.set_setup_hook([](shell::Application& application) -> std::expected<void, std::string> {
-    app::start_deferred_update(application.handle(), app::make_update_task(app::dialog_asker));
-    return {};
-  });
+  builder.set_setup_hook(
+      [](shell::Application& application) -> std::expected<void, shell::ShellError> {
+        app::start_deferred_update(application.handle(), app::make_update_task(app::dialog_asker));
+        return {};
+      });
 
   shell::AppContext context = app::build_context_on_large_stack([] {
     return shell::AppContext{
@@ -29,7 +30,7 @@ int main() {
 
   auto application = shell::build(std::move(builder), std::move(context));
   if (!application) {
-    base::fatal("ZARVO TV 를 시작하지 못했습니다: " + application.error().description);
+    base::fatal("ZARVO TV 를 시작하지 못했습니다: " + application.error().message());
   }
   std::move(*application).run();
 }

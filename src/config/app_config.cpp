@@ -53,7 +53,8 @@ UpdaterConfig updater_settings(const BuildSettings& settings) {
                              "/api/app/update/{{target}}/{{arch}}/{{current_version}}");
   if (!endpoint) {
     // The configure step checks the host's form: only a build that went round it gets here.
-    base::fatal("the update endpoint made from the service host is no URL: " + endpoint.error());
+    base::fatal("the update endpoint made from the service host is no URL: " +
+                endpoint.error().message());
   }
   return UpdaterConfig{
       .endpoints = {*std::move(endpoint)},

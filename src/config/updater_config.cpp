@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "base/try.h"
 
@@ -12,15 +13,19 @@ namespace {
 
 using nlohmann::json;
 
-std::string missing_field(std::string_view key) {
-  return "missing field `" + std::string(key) + "`";
+ConfigError setting_error(std::string text) {
+  return {ConfigError::Kind::kSetting, std::move(text)};
 }
-std::string invalid_type(std::string_view key, std::string_view expected) {
-  return "invalid type for `" + std::string(key) + "`, expected " + std::string(expected);
+ConfigError missing_field(std::string_view key) {
+  return setting_error("missing field `" + std::string(key) + "`");
+}
+ConfigError invalid_type(std::string_view key, std::string_view expected) {
+  return setting_error("invalid type for `" + std::string(key) + "`, expected " +
+                       std::string(expected));
 }
 
 // A boolean under its camel-case key or its hyphenated lower-case form.
-std::expected<bool, std::string> read_switch(const json& object, std::string_view camel,
+std::expected<bool, ConfigError> read_switch(const json& object, std::string_view camel,
                                              std::string_view hyphenated) {
   std::optional<bool> result;
   for (const std::string_view key : {camel, hyphenated}) {
@@ -32,14 +37,14 @@ std::expected<bool, std::string> read_switch(const json& object, std::string_vie
       return std::unexpected(invalid_type(key, "a boolean"));
     }
     if (result.has_value()) {
-      return std::unexpected("duplicate field `" + std::string(camel) + "`");
+      return std::unexpected(setting_error("duplicate field `" + std::string(camel) + "`"));
     }
     result = it->get<bool>();
   }
   return result.value_or(false);
 }
 
-std::expected<WindowsUpdaterConfig, std::string> read_windows(const json& value) {
+std::expected<WindowsUpdaterConfig, ConfigError> read_windows(const json& value) {
   WindowsUpdaterConfig out;
   if (value.is_null()) {
     return out;
@@ -55,8 +60,8 @@ std::expected<WindowsUpdaterConfig, std::string> read_windows(const json& value)
     } else if (*mode == "passive") {
       out.installMode = InstallMode::kPassive;
     } else {
-      return std::unexpected(
-          "unknown variant for `installMode`, expected one of `basicUi`, `quiet`, `passive`");
+      return std::unexpected(setting_error(
+          "unknown variant for `installMode`, expected one of `basicUi`, `quiet`, `passive`"));
     }
   }
   if (const auto args = value.find("installerArgs"); args != value.end() && !args->is_null()) {
@@ -75,18 +80,19 @@ std::expected<WindowsUpdaterConfig, std::string> read_windows(const json& value)
 
 }  // namespace
 
-std::expected<void, std::string> validate_updater_config(const UpdaterConfig& config) {
+std::expected<void, ConfigError> validate_updater_config(const UpdaterConfig& config) {
   if (!config.dangerousInsecureTransportProtocol) {
     for (const auto& e : config.endpoints) {
       if (e.scheme() != "https") {
-        return std::unexpected(std::string(kInsecureEndpointText));
+        return std::unexpected(
+            ConfigError(ConfigError::Kind::kInsecureEndpoint, std::string(kInsecureEndpointText)));
       }
     }
   }
   return {};
 }
 
-std::expected<UpdaterConfig, std::string> updater_config_from_json(const json& value) {
+std::expected<UpdaterConfig, ConfigError> updater_config_from_json(const json& value) {
   if (!value.is_object()) {
     return std::unexpected(invalid_type("updater", "an object"));
   }

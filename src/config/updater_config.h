@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_error.h"
 #include "config/url.h"
 
 namespace zarvo::config {
@@ -36,12 +37,12 @@ struct UpdaterConfig {
 };
 
 // The rule the settings keep however they were made: every endpoint is https unless the insecure
-// transport switch is on. The error is the reason text, which the shell wraps as the settings
-// error of the "updater" entry.
-[[nodiscard]] std::expected<void, std::string> validate_updater_config(const UpdaterConfig& config);
+// transport switch is on. The shell wraps the error's reason as the settings error of the
+// "updater" entry.
+[[nodiscard]] std::expected<void, ConfigError> validate_updater_config(const UpdaterConfig& config);
 
 // Reads the updater settings from their JSON form, then validates them as above.
-[[nodiscard]] std::expected<UpdaterConfig, std::string> updater_config_from_json(
+[[nodiscard]] std::expected<UpdaterConfig, ConfigError> updater_config_from_json(
     const nlohmann::json& value);
 
 }  // namespace zarvo::config

@@ -27,16 +27,16 @@ std::string get_part(CURLU* u, CURLUPart part, unsigned flags = 0) {
 
 }  // namespace
 
-std::expected<Url, std::string> Url::parse(std::string_view text) {
+std::expected<Url, ConfigError> Url::parse(std::string_view text) {
   std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
   if (!handle) {
-    return std::unexpected("out of memory");
+    return std::unexpected(ConfigError(ConfigError::Kind::kUrl, "out of memory"));
   }
   const std::string owned(text);
   const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, owned.c_str(),
                                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
   if (rc != CURLUE_OK) {
-    return std::unexpected(std::string(curl_url_strerror(rc)));
+    return std::unexpected(ConfigError(ConfigError::Kind::kUrl, curl_url_strerror(rc)));
   }
   Url url;
   url.text_ = get_part(handle.get(), CURLUPART_URL);

@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "config/config_error.h"
+
 namespace zarvo::config {
 
 // An absolute URL, parsed and normalized by libcurl's URL parser.
 class Url {
  public:
-  [[nodiscard]] static std::expected<Url, std::string> parse(std::string_view text);
+  [[nodiscard]] static std::expected<Url, ConfigError> parse(std::string_view text);
 
   const std::string& str() const { return text_; }
   const std::string& scheme() const { return scheme_; }

@@ -169,9 +169,10 @@ class Reader {
 
 }  // namespace
 
-std::expected<WindowEntry, std::string> window_entry_from_json(const json& value) {
+std::expected<WindowEntry, ConfigError> window_entry_from_json(const json& value) {
   if (!value.is_object()) {
-    return std::unexpected("a window entry must be an object");
+    return std::unexpected(
+        ConfigError(ConfigError::Kind::kSetting, "a window entry must be an object"));
   }
   WindowEntry w;
   Reader r(value);
@@ -226,7 +227,7 @@ std::expected<WindowEntry, std::string> window_entry_from_json(const json& value
   r.read("scrollBarStyle", w.scrollBarStyle);
   r.read("generalAutofillEnabled", w.generalAutofillEnabled);
   if (!r.error().empty()) {
-    return std::unexpected(r.error());
+    return std::unexpected(ConfigError(ConfigError::Kind::kSetting, r.error()));
   }
   return w;
 }

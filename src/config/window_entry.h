@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "config/config_error.h"
+
 namespace zarvo::config {
 
 struct Color {
@@ -108,7 +110,7 @@ struct WindowEntry {
 
 // Reads a window entry from its JSON object; absent keys keep their defaults. A key of the wrong
 // type is an error naming the key.
-[[nodiscard]] std::expected<WindowEntry, std::string> window_entry_from_json(
+[[nodiscard]] std::expected<WindowEntry, ConfigError> window_entry_from_json(
     const nlohmann::json& value);
 
 }  // namespace zarvo::config

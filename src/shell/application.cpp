@@ -72,12 +72,12 @@ void Application::run() && {
       continue;
     }
     if (auto created = create_window(*state_, entry); !created) {
-      base::fatal("failed to set up the application: " + created.error().description);
+      base::fatal("failed to set up the application: " + created.error().message());
     }
   }
   if (state_->setup_hook) {
     if (auto hooked = state_->setup_hook(*this); !hooked) {
-      base::fatal("failed to set up the application: " + hooked.error());
+      base::fatal("failed to set up the application: " + hooked.error().message());
     }
   }
   const int status = platform::run_event_loop();

@@ -71,9 +71,9 @@ std::expected<Application, ShellError> build(Builder&& builder, AppContext&& con
   for (auto& registration : builder.services_) {
     if (registration.setup) {
       if (auto started = registration.setup(state->context.config().plugins); !started) {
-        return std::unexpected(ShellError{
-            ShellError::Kind::kPluginSettings,
-            "invalid settings for service \"" + registration.name + "\": " + started.error()});
+        return std::unexpected(ShellError{ShellError::Kind::kPluginSettings,
+                                          "invalid settings for service \"" + registration.name +
+                                              "\": " + started.error().message()});
       }
     }
     state->services.push_back(RunningService{std::move(registration)});

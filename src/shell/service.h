@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/app_config.h"
+#include "config/config_error.h"
 #include "shell/page_messages.h"
 
 namespace zarvo::shell {
@@ -30,7 +31,8 @@ using CommandHandler = std::function<void(const AppHandle& app, const CommandCal
 // Runs while the application is built: checks that the service can start with the plug-in
 // settings, or gives the reason it cannot. A service reads its settings, typed, from the
 // configuration through the application's handle.
-using ServiceSetup = std::function<std::expected<void, std::string>(const config::PluginSettings&)>;
+using ServiceSetup =
+    std::function<std::expected<void, config::ConfigError>(const config::PluginSettings&)>;
 
 // A native service: its name, the script it places into every page, its commands and the check
 // of its settings.

@@ -4,13 +4,14 @@
 
 #include <expected>
 #include <functional>
-#include <string>
+
+#include "shell/shell_error.h"
 
 namespace zarvo::shell {
 
 class Application;
 
 // Called once on the main thread when the event loop is ready and the windows exist.
-using SetupHook = std::function<std::expected<void, std::string>(Application&)>;
+using SetupHook = std::function<std::expected<void, ShellError>(Application&)>;
 
 }  // namespace zarvo::shell

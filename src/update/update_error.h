@@ -38,7 +38,6 @@ class UpdateError {
 
   Kind kind() const { return kind_; }
   const std::string& message() const { return message_; }
-  operator std::string_view() const { return message_; }
 
   friend bool operator==(const UpdateError&, const UpdateError&) = default;
 

@@ -56,7 +56,7 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
   auto loader = win32::Loader::load();
   if (!loader) {
     win32::show_missing_runtime_dialog();
-    return std::unexpected(runtime_missing(": " + loader.error().description));
+    return std::unexpected(runtime_missing(": " + loader.error().message()));
   }
   const auto found = loader->runtime_version();
   if (!found) {

@@ -92,7 +92,7 @@ std::expected<config::Url, UpdateError> fill_endpoint(const config::Url& endpoin
   }
   auto url = config::Url::parse(text);
   if (!url) {
-    return std::unexpected(UpdateError(UpdateError::Kind::kUrl, url.error()));
+    return std::unexpected(UpdateError(UpdateError::Kind::kUrl, url.error().message()));
   }
   return *std::move(url);
 }

@@ -43,7 +43,7 @@ std::expected<std::optional<std::string>, UpdateError> optional_string(const jso
 std::expected<config::Url, UpdateError> absolute_url(const std::string& text) {
   auto url = config::Url::parse(text);
   if (!url) {
-    return std::unexpected(manifest_error(url.error()));
+    return std::unexpected(manifest_error(url.error().message()));
   }
   return *std::move(url);
 }
@@ -91,11 +91,7 @@ std::expected<UpdateManifest, UpdateError> read_manifest(const json& value) {
   while (version_text.starts_with('v')) {
     version_text.remove_prefix(1);
   }
-  auto parsed_version = Version::parse(version_text);
-  if (!parsed_version) {
-    return std::unexpected(manifest_error(parsed_version.error()));
-  }
-  m.version = *std::move(parsed_version);
+  m.version = ZARVO_TRY(Version::parse(version_text));
 
   m.notes = ZARVO_TRY(optional_string(value, "notes"));
 
@@ -103,7 +99,8 @@ std::expected<UpdateManifest, UpdateError> read_manifest(const json& value) {
   if (pub_date) {
     auto date = DateTime::parse(*pub_date);
     if (!date) {
-      return std::unexpected(manifest_error("invalid value for `pub_date`: " + date.error()));
+      return std::unexpected(
+          manifest_error("invalid value for `pub_date`: " + date.error().message()));
     }
     m.pub_date = *date;
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "update/update_error.h"
+
 namespace zarvo::update {
 
 // A date-time with its UTC offset, as written in RFC 3339 (2025-03-01T12:00:00+09:00).
@@ -20,8 +22,8 @@ struct DateTime {
   std::uint32_t nanosecond = 0;
   int offset_minutes = 0;  // east of UTC
 
-  // Parses a whole RFC 3339 date-time; the error names the field that is wrong.
-  [[nodiscard]] static std::expected<DateTime, std::string> parse(std::string_view text);
+  // Parses a whole RFC 3339 date-time. The error, a manifest error, names the field that is wrong.
+  [[nodiscard]] static std::expected<DateTime, UpdateError> parse(std::string_view text);
 
   // 2025-03-01T12:00:00Z, 2025-03-01T12:00:00.5+09:00.
   std::string to_string() const;

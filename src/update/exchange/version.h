@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "update/update_error.h"
+
 namespace zarvo::update {
 
 // A semantic version: MAJOR.MINOR.PATCH, optional pre-release and build identifiers.
@@ -24,8 +26,9 @@ struct Version {
   std::vector<std::string> pre_release;
   std::vector<std::string> build;
 
-  // Strict parse of the whole text; the error names what is wrong.
-  [[nodiscard]] static std::expected<Version, std::string> parse(std::string_view text);
+  // Strict parse of the whole text. The error, a manifest error since that is where versions come
+  // from, names what is wrong.
+  [[nodiscard]] static std::expected<Version, UpdateError> parse(std::string_view text);
 
   // The canonical text, as parsed: 1.15.0-beta.1+7.
   std::string to_string() const;

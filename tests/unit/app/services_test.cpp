@@ -37,7 +37,7 @@ TEST(Services, UpdaterReadsItsSettingsOnceWhenBuilt) {
   register_services(builder);
   auto app = shell::build(std::move(builder),
                           context_with_updater("https://u.example/x", config::InstallMode::kQuiet));
-  ASSERT_TRUE(app.has_value()) << app.error().description;
+  ASSERT_TRUE(app.has_value()) << app.error().message();
   // What the update task is given: the settings as the configuration holds them.
   const config::UpdaterConfig& cfg = app->handle().config().plugins.updater;
   EXPECT_EQ(cfg.endpoints.at(0).host(), "u.example");
@@ -49,9 +49,9 @@ TEST(Services, InsecureEndpointStopsTheBuild) {
   register_services(builder);
   auto app = shell::build(std::move(builder), context_with_updater("http://u.example/x"));
   ASSERT_FALSE(app.has_value());
-  EXPECT_EQ(app.error().kind, shell::ShellError::Kind::kPluginSettings);
-  EXPECT_NE(app.error().description.find("\"updater\""), std::string::npos);
-  EXPECT_NE(app.error().description.find(config::kInsecureEndpointText), std::string::npos);
+  EXPECT_EQ(app.error().kind(), shell::ShellError::Kind::kPluginSettings);
+  EXPECT_NE(app.error().message().find("\"updater\""), std::string::npos);
+  EXPECT_NE(app.error().message().find(config::kInsecureEndpointText), std::string::npos);
 }
 
 }  // namespace

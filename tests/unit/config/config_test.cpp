@@ -46,7 +46,7 @@ TEST(AppConfig, CarriesTheCompiledValues) {
               "endpoints": ["https://tv.example.net/api/app/update/{{target}}/{{arch}}/{{current_version}}"],
               "pubkey": "KEY",
               "windows": {"installMode": "passive"}})"));
-  ASSERT_TRUE(updater.has_value()) << updater.error();
+  ASSERT_TRUE(updater.has_value()) << updater.error().message();
   EXPECT_EQ(c.config.plugins.updater, *updater);
 }
 
@@ -62,7 +62,7 @@ TEST(AppConfig, MainWindowIsTheOnlyWindow) {
       "center": true, "width": 1280, "height": 800, "minWidth": 360, "minHeight": 480,
       "title": "ZARVO TV — 실시간 TV · 라디오 · 팟캐스트", "theme": "dark",
       "backgroundColor": [10, 10, 15, 255]})"));
-  ASSERT_TRUE(expected.has_value()) << expected.error();
+  ASSERT_TRUE(expected.has_value()) << expected.error().message();
   EXPECT_EQ(*main, *expected);
   EXPECT_EQ(main->url.kind, PageRef::Kind::kExternal);
   EXPECT_FALSE(main->maxWidth.has_value());
@@ -96,7 +96,7 @@ TEST(WindowEntry, ReadsEveryKindOfValue) {
       "backgroundThrottling": "suspend", "scrollBarStyle": "fluentOverlay",
       "windowEffects": {"effects": ["mica"], "radius": 4},
       "proxyUrl": "socks5://p:1080", "devtools": true, "x": 5, "y": 6})"));
-  ASSERT_TRUE(w.has_value()) << w.error();
+  ASSERT_TRUE(w.has_value()) << w.error().message();
   EXPECT_EQ(w->preventOverflow, PreventOverflow(LogicalSize{10, 20}));
   EXPECT_EQ(w->theme, Theme::kLight);
   EXPECT_EQ(w->backgroundColor, (Color{1, 2, 3, 255}));
@@ -120,7 +120,8 @@ TEST(WindowEntry, WrongTypeNamesTheKey) {
         Case{R"({"center": 1})", "`center`"}}) {
     auto w = window_entry_from_json(nlohmann::json::parse(c.json));
     ASSERT_FALSE(w.has_value()) << c.json;
-    EXPECT_NE(w.error().find(c.key), std::string::npos) << w.error();
+    EXPECT_EQ(w.error().kind(), ConfigError::Kind::kSetting) << c.json;
+    EXPECT_NE(w.error().message().find(c.key), std::string::npos) << w.error().message();
   }
 }
 

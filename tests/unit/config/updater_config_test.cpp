@@ -8,13 +8,13 @@ namespace {
 
 using nlohmann::json;
 
-std::expected<UpdaterConfig, std::string> read(const char* text) {
+std::expected<UpdaterConfig, ConfigError> read(const char* text) {
   return updater_config_from_json(json::parse(text));
 }
 
 TEST(UpdaterConfig, AbsentWindowsMeansPassiveWithoutArguments) {
   auto cfg = read(R"({"endpoints": ["https://h/u"], "pubkey": "K"})");
-  ASSERT_TRUE(cfg.has_value()) << cfg.error();
+  ASSERT_TRUE(cfg.has_value()) << cfg.error().message();
   EXPECT_EQ(cfg->windows.installMode, InstallMode::kPassive);
   EXPECT_TRUE(cfg->windows.installerArgs.empty());
   ASSERT_EQ(cfg->endpoints.size(), 1u);
@@ -31,7 +31,7 @@ TEST(UpdaterConfig, ReadsInstallModesAndArguments) {
                         Case{"passive", InstallMode::kPassive}}) {
     json v = {{"pubkey", "K"}, {"windows", {{"installMode", c.mode}, {"installerArgs", {"/D=x"}}}}};
     auto cfg = updater_config_from_json(v);
-    ASSERT_TRUE(cfg.has_value()) << cfg.error();
+    ASSERT_TRUE(cfg.has_value()) << cfg.error().message();
     EXPECT_EQ(cfg->windows.installMode, c.expected) << c.mode;
     EXPECT_EQ(cfg->windows.installerArgs, std::vector<std::string>{"/D=x"});
   }
@@ -62,18 +62,19 @@ TEST(UpdaterConfig, DangerousSwitchesInBothSpellings) {
 
 TEST(UpdaterConfig, UnknownKeysAreSkipped) {
   auto cfg = read(R"({"pubkey": "K", "somethingElse": [1, 2], "Pubkey": 3})");
-  ASSERT_TRUE(cfg.has_value()) << cfg.error();
+  ASSERT_TRUE(cfg.has_value()) << cfg.error().message();
   EXPECT_EQ(cfg->pubkey, "K");
 }
 
 TEST(UpdaterConfig, PlainHttpEndpointIsRefusedUnlessAllowed) {
   auto refused = read(R"({"endpoints": ["https://a/x", "http://b/y"], "pubkey": "K"})");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), kInsecureEndpointText);
+  EXPECT_EQ(refused.error(),
+            ConfigError(ConfigError::Kind::kInsecureEndpoint, std::string(kInsecureEndpointText)));
 
   auto allowed = read(
       R"({"endpoints": ["http://b/y"], "pubkey": "K", "dangerous-insecure-transport-protocol": true})");
-  ASSERT_TRUE(allowed.has_value()) << allowed.error();
+  ASSERT_TRUE(allowed.has_value()) << allowed.error().message();
   EXPECT_EQ(allowed->endpoints[0].scheme(), "http");
 }
 
@@ -100,7 +101,9 @@ TEST(UpdaterConfig, ValidationRefusesAPlainHttpEndpointMadeInCode) {
     const auto checked = validate_updater_config(cfg);
     EXPECT_EQ(checked.has_value(), c.valid) << c.what;
     if (!checked) {
-      EXPECT_EQ(checked.error(), kInsecureEndpointText) << c.what;
+      EXPECT_EQ(checked.error(), ConfigError(ConfigError::Kind::kInsecureEndpoint,
+                                             std::string(kInsecureEndpointText)))
+          << c.what;
     }
   }
 }

@@ -44,7 +44,7 @@ TEST(BrowserArguments, OtherProxySchemesAreInvalid) {
     w.proxyUrl = proxy;
     auto args = browser_arguments(w);
     ASSERT_FALSE(args.has_value()) << proxy;
-    EXPECT_EQ(args.error().kind, ShellError::Kind::kInvalidProxyUrl);
+    EXPECT_EQ(args.error().kind(), ShellError::Kind::kInvalidProxyUrl);
   }
 }
 

@@ -86,7 +86,7 @@ TEST_F(DataFolderOnDisk, FailsWhenAFileIsInTheWay) {
   { std::ofstream(root_ / "share") << "x"; }
   auto made = create_data_folder(root_ / "share" / "id");
   ASSERT_FALSE(made.has_value());
-  EXPECT_EQ(made.error().kind, ShellError::Kind::kDataFolder);
+  EXPECT_EQ(made.error().kind(), ShellError::Kind::kDataFolder);
 }
 
 TEST_F(DataFolderOnDisk, FailsWhenTheParentIsNotWritable) {

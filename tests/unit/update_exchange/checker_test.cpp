@@ -162,10 +162,10 @@ TEST_F(CheckerTest, ReadsEachManifestForm) {
        Failure{"missing field `signature`"}},
       {R"({"version": "1.15.0", "platforms": {"windows-x86_64":
            {"url": "/relative.exe", "signature": "s"}}})",
-       Failure{config::Url::parse("/relative.exe").error()}},
+       Failure{config::Url::parse("/relative.exe").error().message()}},
       {R"({"version": "1.15.0", "url": "not a url", "platforms": {"windows-x86_64": )" + entry +
            "}}",
-       Failure{config::Url::parse("not a url").error()}},
+       Failure{config::Url::parse("not a url").error().message()}},
       {R"({"version": 115, "url": "https://a.test/", "signature": "x"})",
        Failure{"invalid type for `version`: found number, expected a string"}},
       {R"(["1.15.0"])", Failure{"invalid type: found array, expected an update manifest object"}},

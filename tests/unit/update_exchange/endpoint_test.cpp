@@ -51,7 +51,8 @@ TEST(Endpoint, ResultThatIsNoUrlIsTheUrlError) {
   const auto filled = fill_endpoint(*endpoint, "1.14.0", broken);
   ASSERT_FALSE(filled.has_value());
   EXPECT_EQ(filled.error().kind(), UpdateError::Kind::kUrl);
-  EXPECT_EQ(filled.error().message(), config::Url::parse("https://zarvo.tv/x86\n64").error());
+  EXPECT_EQ(filled.error().message(),
+            config::Url::parse("https://zarvo.tv/x86\n64").error().message());
 }
 
 TEST(BuildConstants, PlatformKeysAndBundleType) {

@@ -25,7 +25,7 @@ TEST(DateTime, ParsesDateTimesWithOffsets) {
   };
   for (const auto& c : kCases) {
     const auto parsed = DateTime::parse(c.text);
-    ASSERT_TRUE(parsed.has_value()) << c.text << ": " << parsed.error();
+    ASSERT_TRUE(parsed.has_value()) << c.text << ": " << parsed.error().message();
     EXPECT_EQ(*parsed, c.expected) << c.text;
     EXPECT_EQ(parsed->to_string(), c.printed);
   }
@@ -56,7 +56,7 @@ TEST(DateTime, RejectsInvalidDateTimes) {
   for (const auto& [text, message] : kInvalid) {
     const auto parsed = DateTime::parse(text);
     ASSERT_FALSE(parsed.has_value()) << "accepted: " << text;
-    EXPECT_EQ(parsed.error(), message) << text;
+    EXPECT_EQ(parsed.error().message(), message) << text;
   }
 }
 

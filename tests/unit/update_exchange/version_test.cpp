@@ -7,7 +7,7 @@ namespace {
 
 Version v(std::string_view text) {
   auto parsed = Version::parse(text);
-  EXPECT_TRUE(parsed.has_value()) << text << ": " << (parsed ? "" : parsed.error());
+  EXPECT_TRUE(parsed.has_value()) << text << ": " << (parsed ? "" : parsed.error().message());
   return parsed.value_or(Version{});
 }
 
@@ -102,16 +102,17 @@ TEST(VersionText, RejectsInvalidVersions) {
   for (const std::string_view text : kInvalid) {
     const auto parsed = Version::parse(text);
     ASSERT_FALSE(parsed.has_value()) << "accepted: " << text;
-    EXPECT_FALSE(parsed.error().empty());
+    EXPECT_FALSE(parsed.error().message().empty());
   }
 }
 
 TEST(VersionText, ErrorsNameTheFault) {
-  EXPECT_EQ(Version::parse("1.02.3").error(), "invalid leading zero in the minor version number");
-  EXPECT_EQ(Version::parse("99999999999999999999.0.0").error(),
+  EXPECT_EQ(Version::parse("1.02.3").error().message(),
+            "invalid leading zero in the minor version number");
+  EXPECT_EQ(Version::parse("99999999999999999999.0.0").error().message(),
             "the major version number does not fit in 64 bits");
   // A control byte is shown escaped, never raw.
-  EXPECT_EQ(Version::parse("1.2.3-a\x1b").error(),
+  EXPECT_EQ(Version::parse("1.2.3-a\x1b").error().message(),
             "unexpected character byte 0x1B in the pre-release version");
 }
 

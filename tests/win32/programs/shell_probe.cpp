@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
                                  .owner_window = std::nullopt};
   const bool blocking = mode == "ask";
   builder.set_setup_hook(
-      [request, blocking](shell::Application& app) -> std::expected<void, std::string> {
+      [request, blocking](shell::Application& app) -> std::expected<void, shell::ShellError> {
         std::thread([handle = app.handle(), request, blocking] {
           if (blocking) {
             print_line(std::string("yes=") +
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
       });
   auto application = shell::build(std::move(builder), compiled_context());
   if (!application) {
-    base::fatal("ZARVO TV 를 시작하지 못했습니다: " + application.error().description);
+    base::fatal("ZARVO TV 를 시작하지 못했습니다: " + application.error().message());
   }
   std::move(*application).run();
 }

@@ -57,7 +57,7 @@ TEST(Win32DataFolder, CreatedWithParentsAndReused) {
   }
   const auto blocked = create_data_folder(file / "below");
   ASSERT_FALSE(blocked.has_value());
-  EXPECT_EQ(blocked.error().kind, ShellError::Kind::kDataFolder);
+  EXPECT_EQ(blocked.error().kind(), ShellError::Kind::kDataFolder);
   fs::remove_all(root);
 }
 
@@ -163,7 +163,7 @@ TEST(Win32MainWindow, AScaleChangeKeepsTheWholeWindowOnItsMonitor) {
   entry.center = true;
   entry.visible = false;
   const auto window = make_native_window(entry, config::Icon{});
-  ASSERT_TRUE(window.has_value()) << window.error().description;
+  ASSERT_TRUE(window.has_value()) << window.error().message();
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(*window, MONITOR_DEFAULTTOPRIMARY), &monitor));

@@ -139,7 +139,7 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
 
   GList* before = gtk_window_list_toplevels();
   if (auto created = shell::create_window(*state_, entry); !created) {
-    throw std::runtime_error(created.error().description);
+    throw std::runtime_error(created.error().message());
   }
   GList* after = gtk_window_list_toplevels();
   for (GList* item = after; item != nullptr; item = item->next) {
