@@ -7,6 +7,7 @@
 
 #include "shell/gtk/client_world.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/view_state.h"
 #include "shell/platform.h"
 
 namespace zarvo::shell::gtk {
@@ -102,7 +103,7 @@ class ReplySlot {
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer user_data) {
   auto* view = static_cast<WebKitWebView*>(user_data);
-  auto* endpoint = static_cast<Endpoint*>(g_object_get_data(G_OBJECT(view), kEndpointKey));
+  auto* endpoint = kept_on_view<Endpoint>(view, kEndpointKey);
   auto slot = std::make_shared<ReplySlot>(reply, jsc_value_get_context(value));
   if (endpoint == nullptr || !endpoint->state->bridge_handler) {
     return TRUE;  // nobody listens: the slot drops the call
@@ -136,9 +137,9 @@ void open_bridge_channel(WebKitUserContentManager* manager) {
 
 void connect_bridge(WebKitWebView* view, AppState& state, std::string window_label,
                     std::string webview_label) {
-  auto* endpoint = new Endpoint{&state, std::move(window_label), std::move(webview_label)};
-  g_object_set_data_full(G_OBJECT(view), kEndpointKey, endpoint,
-                         [](gpointer p) { delete static_cast<Endpoint*>(p); });
+  keep_on_view(view, kEndpointKey,
+               std::make_unique<Endpoint>(
+                   Endpoint{&state, std::move(window_label), std::move(webview_label)}));
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeChannel;
   g_signal_connect(webkit_web_view_get_user_content_manager(view), signal.c_str(),
                    G_CALLBACK(on_bridge_message), view);

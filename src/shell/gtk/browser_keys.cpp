@@ -2,7 +2,10 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <memory>
+
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/view_state.h"
 
 namespace zarvo::shell::gtk {
 namespace {
@@ -63,7 +66,7 @@ struct PrintGate {
 constexpr const char* kPrintGateKey = "zarvo-print-gate";
 
 PrintGate& print_gate(WebKitWebView* view) {
-  return *static_cast<PrintGate*>(g_object_get_data(G_OBJECT(view), kPrintGateKey));
+  return *kept_on_view<PrintGate>(view, kPrintGateKey);
 }
 
 enum class Asker { kViewer, kPage };
@@ -150,8 +153,7 @@ gboolean on_button(GtkWidget* view, GdkEventButton* event, gpointer) {
 }  // namespace
 
 void install_browser_keys(WebKitWebView* view) {
-  g_object_set_data_full(G_OBJECT(view), kPrintGateKey, new PrintGate,
-                         [](gpointer gate) { delete static_cast<PrintGate*>(gate); });
+  keep_on_view(view, kPrintGateKey, std::make_unique<PrintGate>());
   g_signal_connect(view, "print", G_CALLBACK(on_page_print), nullptr);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_before_page), nullptr);
   g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_key_after_page), nullptr);

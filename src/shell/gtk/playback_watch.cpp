@@ -1,5 +1,6 @@
 #include "shell/gtk/playback_watch.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "shell/gtk/client_world.h"
 #include "shell/gtk/screen_awake.h"
+#include "shell/gtk/view_state.h"
 
 namespace zarvo::shell::gtk {
 namespace {
@@ -136,7 +138,7 @@ constexpr const char* kWatchKey = "zarvo-playback";
 
 // Every handler is given the view; the watch lives in its data until the view goes.
 PlaybackWatch* watch_of(gpointer view) {
-  return static_cast<PlaybackWatch*>(g_object_get_data(G_OBJECT(view), kWatchKey));
+  return kept_on_view<PlaybackWatch>(view, kWatchKey);
 }
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -198,8 +200,7 @@ void add_playback_script(WebKitUserContentManager* manager) {
 }
 
 void keep_awake_while_playing(WebKitWebView* view) {
-  g_object_set_data_full(G_OBJECT(view), kWatchKey, new PlaybackWatch(view),
-                         [](gpointer p) { delete static_cast<PlaybackWatch*>(p); });
+  keep_on_view(view, kWatchKey, std::make_unique<PlaybackWatch>(view));
   listen_on_client_channel(view, kChannel, G_CALLBACK(on_message));
   g_signal_connect(view, "notify::is-playing-audio", G_CALLBACK(on_sound), view);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), view);

@@ -1,11 +1,13 @@
 #include "shell/gtk/process_failure.h"
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include "shell/engine_recovery.h"
 #include "shell/error_page.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/view_state.h"
 
 namespace zarvo::shell::gtk {
 namespace {
@@ -21,12 +23,22 @@ struct Watch {
   bool ended_as_stuck = false;
   // The address the view showed when its web process went, to load again.
   std::string shown_address;
+
+  Watch() = default;
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+  // A timer left running would fire on a view that is gone.
+  ~Watch() {
+    if (grace_timer != 0) {
+      g_source_remove(grace_timer);
+    }
+  }
 };
 
 constexpr const char* kWatchKey = "zarvo-process-watch";
 
 Watch& watch_of(WebKitWebView* view) {
-  return *static_cast<Watch*>(g_object_get_data(G_OBJECT(view), kWatchKey));
+  return *kept_on_view<Watch>(view, kWatchKey);
 }
 
 void stop_grace(Watch& watch) {
@@ -104,14 +116,9 @@ void on_responsiveness(WebKitWebView* view, GParamSpec*, gpointer) {
 
 void recover_from_process_failures(WebKitWebView* view, std::string start_address,
                                    const config::Color& background) {
-  auto* watch = new Watch;
-  watch->start_address = std::move(start_address);
-  watch->background = background;
-  g_object_set_data_full(G_OBJECT(view), kWatchKey, watch, [](gpointer data) {
-    auto* watch = static_cast<Watch*>(data);
-    stop_grace(*watch);
-    delete watch;
-  });
+  Watch& watch = keep_on_view(view, kWatchKey, std::make_unique<Watch>());
+  watch.start_address = std::move(start_address);
+  watch.background = background;
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), nullptr);
   g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(on_responsiveness),
                    nullptr);

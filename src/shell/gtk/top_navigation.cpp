@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 
 #include "shell/gtk/client_world.h"
 #include "shell/gtk/top_navigation_rule.h"
+#include "shell/gtk/view_state.h"
 
 namespace zarvo::shell::gtk {
 namespace {
@@ -117,7 +119,7 @@ class TopNavigationGuard {
 constexpr const char* kGuardKey = "zarvo-top-navigation";
 
 TopNavigationGuard* guard_of(gpointer view) {
-  return static_cast<TopNavigationGuard*>(g_object_get_data(G_OBJECT(view), kGuardKey));
+  return kept_on_view<TopNavigationGuard>(view, kGuardKey);
 }
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -181,8 +183,7 @@ void add_frame_origin_script(WebKitUserContentManager* manager) {
 }
 
 void guard_top_navigation(WebKitWebView* view) {
-  g_object_set_data_full(G_OBJECT(view), kGuardKey, new TopNavigationGuard(view),
-                         [](gpointer p) { delete static_cast<TopNavigationGuard*>(p); });
+  keep_on_view(view, kGuardKey, std::make_unique<TopNavigationGuard>(view));
   listen_on_client_channel(view, kChannel, G_CALLBACK(on_message));
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);

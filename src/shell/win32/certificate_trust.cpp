@@ -36,16 +36,9 @@ Store store_of(std::string_view pem) {
   if (!certificates) {
     return nullptr;
   }
-  Store store(::CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
-  if (!store) {
+  Store store = base::win32::memory_store();
+  if (!store || !base::win32::add_certificates(store.get(), *certificates)) {
     return nullptr;
-  }
-  for (const std::string& der : *certificates) {
-    if (!::CertAddEncodedCertificateToStore(
-            store.get(), X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-            static_cast<DWORD>(der.size()), CERT_STORE_ADD_ALWAYS, nullptr)) {
-      return nullptr;
-    }
   }
   return store;
 }

@@ -70,7 +70,7 @@ Store roots_with(const std::string& extra_ca_pem) {
   if (!extra || extra->empty()) {
     return nullptr;
   }
-  Store anchors(::CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
+  Store anchors = base::win32::memory_store();
   Store system(::CertOpenSystemStoreW(0, L"ROOT"));
   if (!anchors || !system) {
     return nullptr;
@@ -82,12 +82,8 @@ Store roots_with(const std::string& extra_ca_pem) {
       return nullptr;
     }
   }
-  for (const std::string& der : *extra) {
-    if (!::CertAddEncodedCertificateToStore(
-            anchors.get(), X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-            static_cast<DWORD>(der.size()), CERT_STORE_ADD_ALWAYS, nullptr)) {
-      return nullptr;
-    }
+  if (!base::win32::add_certificates(anchors.get(), *extra)) {
+    return nullptr;
   }
   return anchors;
 }
