@@ -10,22 +10,24 @@ using namespace zarvo::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = text_of(data, size);
-  const auto call = decode_call(text);
-  if (call) {
-    require(call->args.is_object() && call->options.is_object(),
+  const auto decoded = decode_call(text);
+  if (decoded) {
+    require(size <= kMaxMessageBytes, "a message over the limit is never read");
+  }
+  if (decoded && decoded->call) {
+    const BridgeCall& call = *decoded->call;
+    require(call.args.is_object() && call.options.is_object(),
             "a decoded call has object arguments and options");
-    const CommandName name = parse_command_name(call->cmd);
+    const CommandName name = parse_command_name(call.cmd);
     if (name.kind == CommandName::Kind::kService) {
-      require(call->cmd.starts_with(std::string(kServicePrefix) + name.service),
+      require(call.cmd.starts_with(std::string(kServicePrefix) + name.service),
               "the service name follows the prefix");
       require(name.service.find('|') == std::string::npos &&
                   name.command.find('|') == std::string::npos,
               "service and command names hold no separator");
     } else {
-      require(!call->cmd.starts_with(kServicePrefix), "only names with the prefix name services");
+      require(!call.cmd.starts_with(kServicePrefix), "only names with the prefix name services");
     }
-  } else if (call.error().kind() == DecodeError::Kind::kInvalid) {
-    require(size <= kMaxMessageBytes, "a message over the limit is never read");
   }
   // The same bytes as a document URL: only the local origin's own URLs are local.
   const LocalOriginRule rule = local_origin_rule("zarvo://localhost");

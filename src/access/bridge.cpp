@@ -62,37 +62,38 @@ void Bridge::handle(const shell::AppHandle& app, const shell::BridgeMessage& mes
                     shell::EnvelopeSender send) {
   const CallSite site{message.window_label, message.webview_label, message.document_url,
                       classify_origin(message.document_url, local_)};
-  auto call = decode_call(message.body);
-  if (!call && call.error().kind() == DecodeError::Kind::kUnreadable) {
-    diagnose("page bridge: a message was dropped: " + call.error().message());
+  auto decoded = decode_call(message.body);
+  if (!decoded) {
+    diagnose("page bridge: a message was dropped: " + decoded.error().message());
     return;
   }
-  if (!key_matches(call ? call->key : call.error().key())) {
+  if (!key_matches(decoded->address.key)) {
     diagnose("page bridge: a call was dropped: its bridge key did not match");
     return;
   }
-  shell::BridgeReply reply = answer_once(std::move(send), call ? call->id : call.error().id());
-  if (!call) {
-    reply(rejection(call.error().message()));
+  shell::BridgeReply reply = answer_once(std::move(send), decoded->address.id);
+  if (!decoded->call) {
+    reply(rejection(decoded->call.error().message()));
     return;
   }
-  const CommandName name = parse_command_name(call->cmd);
-  if (call->cmd == kFetchChannelCommand) {
-    const auto id = call->args.find("id");
-    if (id == call->args.end() || !id->is_number_unsigned() ||
+  const BridgeCall& call = *decoded->call;
+  const CommandName name = parse_command_name(call.cmd);
+  if (call.cmd == kFetchChannelCommand) {
+    const auto id = call.args.find("id");
+    if (id == call.args.end() || !id->is_number_unsigned() ||
         id->get<std::uint64_t>() > std::numeric_limits<ChannelTable::Id>::max()) {
       reply(rejection("invalid channel id"));
       return;
     }
     auto data = channels_.fetch(id->get<ChannelTable::Id>());
-    reply(data ? shell::BridgeResult(*std::move(data)) : rejection(data.error()));
+    reply(data ? shell::BridgeResult(*std::move(data)) : rejection(data.error().message()));
     return;
   }
-  if (!Gate(grants_).admits(call->cmd, name, site)) {
-    reply(rejection(not_allowed_text(call->cmd)));
+  if (!Gate(grants_).admits(call.cmd, name, site)) {
+    reply(rejection(not_allowed_text(call.cmd)));
     return;
   }
-  dispatch(app, *call, name, message, std::move(reply));
+  dispatch(app, call, name, message, std::move(reply));
 }
 
 void Bridge::dispatch(const shell::AppHandle& app, const BridgeCall& call, const CommandName& name,

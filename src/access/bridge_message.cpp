@@ -1,6 +1,7 @@
 #include "access/bridge_message.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zarvo::access {
 namespace {
@@ -36,44 +37,31 @@ std::size_t nesting_depth(std::string_view text, std::size_t limit) {
   return deepest;
 }
 
-}  // namespace
+AccessError unreadable(std::string message) {
+  return {AccessError::Kind::kUnreadable, std::move(message)};
+}
 
-std::expected<BridgeCall, DecodeError> decode_call(std::string_view body) {
-  const auto unreadable = [](std::string message) {
-    return std::unexpected(DecodeError::unreadable(std::move(message)));
-  };
-  if (body.size() > kMaxMessageBytes) {
-    return unreadable("the message is larger than " + std::to_string(kMaxMessageBytes) + " bytes");
+AccessError invalid(std::string message) {
+  return {AccessError::Kind::kInvalidCall, "invalid bridge call: " + std::move(message)};
+}
+
+// The id of a call, none when the page sent none.
+std::expected<std::optional<std::uint64_t>, AccessError> read_id(const nlohmann::json& value) {
+  const auto id = value.find("id");
+  if (id == value.end() || id->is_null()) {
+    return std::nullopt;
   }
-  if (nesting_depth(body, kMaxMessageDepth) > kMaxMessageDepth) {
-    return unreadable("the message nests deeper than " + std::to_string(kMaxMessageDepth));
+  if (!id->is_number_unsigned() || id->get<std::uint64_t>() > kMaxCallId) {
+    return std::unexpected(invalid("the id must be a whole number"));
   }
-  nlohmann::json value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded() || !value.is_object()) {
-    return unreadable("the message is not a JSON object");
-  }
-  const auto key = value.find("key");
-  if (key == value.end() || !key->is_string()) {
-    return unreadable("the message carries no bridge key");
-  }
-  BridgeCall call{key->get<std::string>(),
-                  std::nullopt,
-                  {},
-                  nlohmann::json::object(),
-                  nlohmann::json::object()};
-  const auto invalid = [&call](std::string message) {
-    return std::unexpected(DecodeError::invalid(std::move(message), call.key, call.id));
-  };
-  // The id first: even an invalid call is answered under it.
-  if (const auto id = value.find("id"); id != value.end() && !id->is_null()) {
-    if (!id->is_number_unsigned() || id->get<std::uint64_t>() > kMaxCallId) {
-      return invalid("invalid bridge call: the id must be a whole number");
-    }
-    call.id = id->get<std::uint64_t>();
-  }
+  return id->get<std::uint64_t>();
+}
+
+std::expected<BridgeCall, AccessError> read_call(nlohmann::json& value) {
+  BridgeCall call{{}, nlohmann::json::object(), nlohmann::json::object()};
   const auto cmd = value.find("cmd");
   if (cmd == value.end() || !cmd->is_string()) {
-    return invalid("invalid bridge call: the command name must be a text");
+    return std::unexpected(invalid("the command name must be a text"));
   }
   call.cmd = cmd->get<std::string>();
   for (auto [field, target] :
@@ -83,11 +71,42 @@ std::expected<BridgeCall, DecodeError> decode_call(std::string_view body) {
       continue;
     }
     if (!it->is_object()) {
-      return invalid(std::string("invalid bridge call: ") + field + " must be an object");
+      return std::unexpected(invalid(std::string(field) + " must be an object"));
     }
     *target = std::move(*it);
   }
   return call;
+}
+
+}  // namespace
+
+std::expected<DecodedMessage, AccessError> decode_call(std::string_view body) {
+  if (body.size() > kMaxMessageBytes) {
+    return std::unexpected(
+        unreadable("the message is larger than " + std::to_string(kMaxMessageBytes) + " bytes"));
+  }
+  if (nesting_depth(body, kMaxMessageDepth) > kMaxMessageDepth) {
+    return std::unexpected(
+        unreadable("the message nests deeper than " + std::to_string(kMaxMessageDepth)));
+  }
+  nlohmann::json value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded() || !value.is_object()) {
+    return std::unexpected(unreadable("the message is not a JSON object"));
+  }
+  const auto key = value.find("key");
+  if (key == value.end() || !key->is_string()) {
+    return std::unexpected(unreadable("the message carries no bridge key"));
+  }
+  DecodedMessage decoded{CallAddress{key->get<std::string>(), std::nullopt}, BridgeCall{}};
+  // The id first: even an invalid call is answered under it.
+  auto id = read_id(value);
+  if (!id) {
+    decoded.call = std::unexpected(std::move(id).error());
+    return decoded;
+  }
+  decoded.address.id = *id;
+  decoded.call = read_call(value);
+  return decoded;
 }
 
 }  // namespace zarvo::access

@@ -27,13 +27,14 @@ void ChannelTable::close(Id id) {
   queues_.erase(id);
 }
 
-std::expected<nlohmann::json, std::string> ChannelTable::fetch(Id id) {
+std::expected<nlohmann::json, AccessError> ChannelTable::fetch(Id id) {
   std::deque<nlohmann::json> taken;
   {
     std::lock_guard lock(mutex_);
     auto it = queues_.find(id);
     if (it == queues_.end()) {
-      return std::unexpected("channel " + std::to_string(id) + " not found");
+      return std::unexpected(AccessError(AccessError::Kind::kNoChannel,
+                                         "channel " + std::to_string(id) + " not found"));
     }
     taken.swap(it->second);
   }

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "access/access_error.h"
+
 namespace zarvo::access {
 
 // Queues of values that native code streams to a page; the page collects them through the
@@ -24,8 +26,8 @@ class ChannelTable {
   bool push(Id id, nlohmann::json value);
   void close(Id id);
 
-  // Takes every queued value, oldest first, as an array; an error text for an unknown channel.
-  [[nodiscard]] std::expected<nlohmann::json, std::string> fetch(Id id);
+  // Takes every queued value, oldest first, as an array; kNoChannel for a channel not open.
+  [[nodiscard]] std::expected<nlohmann::json, AccessError> fetch(Id id);
 
  private:
   std::mutex mutex_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "access/native_dialog.h"
 #include "access/page_scripts.h"
@@ -12,6 +13,10 @@ namespace zarvo::access {
 namespace {
 
 // The text argument named `field`; none when it is missing or not a text.
+AccessError argument_error(std::string text) {
+  return {AccessError::Kind::kArguments, std::move(text)};
+}
+
 std::optional<std::string> text_arg(const nlohmann::json& args, const char* field) {
   const auto it = args.find(field);
   if (it == args.end() || !it->is_string()) {
@@ -20,11 +25,11 @@ std::optional<std::string> text_arg(const nlohmann::json& args, const char* fiel
   return it->get<std::string>();
 }
 
-std::expected<MessageRequest, std::string> dialog_request(const shell::CommandCaller& caller,
+std::expected<MessageRequest, AccessError> dialog_request(const shell::CommandCaller& caller,
                                                           const nlohmann::json& args) {
   auto message = text_arg(args, "message");
   if (!message) {
-    return std::unexpected("the message must be a text");
+    return std::unexpected(argument_error("the message must be a text"));
   }
   MessageRequest request;
   request.message = *std::move(message);
@@ -36,7 +41,7 @@ std::expected<MessageRequest, std::string> dialog_request(const shell::CommandCa
     } else if (*kind == "error") {
       request.kind = MessageKind::kError;
     } else if (*kind != "info") {
-      return std::unexpected("the kind must be info, warning or error");
+      return std::unexpected(argument_error("the kind must be info, warning or error"));
     }
   }
   return request;
@@ -68,8 +73,8 @@ CommandTable opener_commands() {
       reply(rejection("only web, mail and telephone addresses are opened"));
       return;
     }
-    open_external(*url, [reply](std::expected<void, std::string> opened) {
-      reply(opened ? shell::BridgeResult(nullptr) : rejection(opened.error()));
+    open_external(*url, [reply](std::expected<void, AccessError> opened) {
+      reply(opened ? shell::BridgeResult(nullptr) : rejection(opened.error().message()));
     });
   };
   return commands;
@@ -81,7 +86,7 @@ CommandTable dialog_commands() {
                            const nlohmann::json& args, shell::BridgeReply reply) {
     auto request = dialog_request(caller, args);
     if (!request) {
-      reply(rejection(request.error()));
+      reply(rejection(request.error().message()));
       return;
     }
     request->buttons = MessageButtons::ok();
@@ -92,7 +97,7 @@ CommandTable dialog_commands() {
                            const nlohmann::json& args, shell::BridgeReply reply) {
     auto request = dialog_request(caller, args);
     if (!request) {
-      reply(rejection(request.error()));
+      reply(rejection(request.error().message()));
       return;
     }
     request->buttons = MessageButtons::ok_cancel();

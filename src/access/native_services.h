@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "access/access_error.h"
 #include "access/bridge.h"
 #include "shell/builder.h"
 #include "shell/service.h"
@@ -27,7 +28,7 @@ using CommandTable = std::map<std::string, shell::CommandHandler, std::less<>>;
 // The schemes the opener hands to the desktop: web, mail and telephone addresses.
 [[nodiscard]] bool openable_url(std::string_view url);
 
-using OpenCallback = std::function<void(std::expected<void, std::string>)>;
+using OpenCallback = std::function<void(std::expected<void, AccessError>)>;
 
 // Opens a URL with the desktop's default handler and reports the outcome on the main thread.
 void open_external(const std::string& url, OpenCallback done);

@@ -14,7 +14,7 @@ void on_launched(GObject*, GAsyncResult* result, gpointer user_data) {
   }
   std::string message = error != nullptr ? error->message : "no application opens this address";
   g_clear_error(&error);
-  (*done)(std::unexpected(std::move(message)));
+  (*done)(std::unexpected(AccessError(AccessError::Kind::kNotOpened, std::move(message))));
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ void open_external(const std::string& url, OpenCallback done) {
   if (result > 32) {
     done({});
   } else {
-    done(std::unexpected("the address could not be opened (error " + std::to_string(result) + ")"));
+    done(std::unexpected(
+        AccessError(AccessError::Kind::kNotOpened,
+                    "the address could not be opened (error " + std::to_string(result) + ")")));
   }
 }
 
