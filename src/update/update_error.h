@@ -4,42 +4,40 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "base/error.h"
 
 namespace zarvo::update {
 
-// A failure anywhere in the self-update; converts to its fixed message text. The code decides
-// what to do about an error by its kind alone; the text is for people.
-class UpdateError {
+enum class UpdateErrorKind {
+  kNoEndpoints,
+  kInsecureEndpoint,
+  kIo,
+  kExtractPath,
+  kUrl,
+  kHttp,
+  // The HTTP client could not be set up: no other endpoint would fare better.
+  kClientSetup,
+  kManifest,
+  kNoManifest,
+  kFallbackPlatforms,
+  kNetwork,
+  kBase64,
+  kSignatureText,
+  kSignature,
+  kInvalidFormat,
+  kArchive,
+  kNothingToInstall,
+  kInsecureTransport,
+  kUnboundPackage,
+};
+
+// A failure anywhere in the self-update, with its fixed message text. The builders of the texts
+// that do not vary are here; the rest are below.
+class UpdateError : public base::Error<UpdateErrorKind> {
  public:
-  enum class Kind {
-    kNoEndpoints,
-    kInsecureEndpoint,
-    kIo,
-    kExtractPath,
-    kUrl,
-    kHttp,
-    // The HTTP client could not be set up: no other endpoint would fare better.
-    kClientSetup,
-    kManifest,
-    kNoManifest,
-    kFallbackPlatforms,
-    kNetwork,
-    kBase64,
-    kSignatureText,
-    kSignature,
-    kInvalidFormat,
-    kArchive,
-    kNothingToInstall,
-    kInsecureTransport,
-    kUnboundPackage,
-  };
-
-  UpdateError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
-
-  Kind kind() const { return kind_; }
-  const std::string& message() const { return message_; }
-
-  friend bool operator==(const UpdateError&, const UpdateError&) = default;
+  using Error::Error;
 
   static UpdateError no_endpoints() {
     return {Kind::kNoEndpoints, "Updater does not have any endpoints set."};
@@ -60,10 +58,6 @@ class UpdateError {
   static UpdateError nothing_to_install() {
     return {Kind::kNothingToInstall, "binary for the current target not found in the archive"};
   }
-
- private:
-  Kind kind_;
-  std::string message_;
 };
 
 // The errors of the package download, its verification and its installation.
