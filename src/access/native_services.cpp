@@ -1,7 +1,5 @@
 #include "access/native_services.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "access/native_dialog.h"
@@ -12,11 +10,11 @@
 namespace zarvo::access {
 namespace {
 
-// The text argument named `field`; none when it is missing or not a text.
 AccessError argument_error(std::string text) {
   return {AccessError::Kind::kArguments, std::move(text)};
 }
 
+// The text argument named `field`; none when it is missing or not a text.
 std::optional<std::string> text_arg(const nlohmann::json& args, const char* field) {
   const auto it = args.find(field);
   if (it == args.end() || !it->is_string()) {
@@ -54,9 +52,7 @@ bool openable_url(std::string_view url) {
   if (!parsed) {
     return false;
   }
-  std::string scheme = parsed->scheme();
-  std::ranges::transform(scheme, scheme.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string scheme = config::ascii_lower(parsed->scheme());
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 

@@ -21,10 +21,10 @@ struct LocalOriginRule {
   std::vector<std::string> custom_schemes;
 };
 
-// The rule for the local origin a shell declares ("scheme://host", shell::local_origin()): that
-// scheme and host, the https form of an "http" origin too, since a web view that serves pages on
-// a loopback host name answers both, and the local content's custom scheme. An origin that does
-// not parse makes every document remote.
+// The rule for the local origin a shell declares ("scheme://host",
+// shell::platform::local_origin()): that scheme and host, the https form of an "http" origin too,
+// since a web view that serves pages on a loopback host name answers both, and the local
+// content's custom scheme. An origin that does not parse makes every document remote.
 [[nodiscard]] LocalOriginRule local_origin_rule(std::string_view origin);
 
 // Local when the URL has the local origin's scheme and host, or its host is

@@ -15,10 +15,6 @@
 
 namespace zarvo::shell {
 
-struct RunningService {
-  ServiceRegistration registration;
-};
-
 // What a transport calls with each bridge message: the program's handler, bound to its state.
 using BoundBridgeHandler = std::function<void(const BridgeMessage&, EnvelopeSender)>;
 
@@ -26,7 +22,7 @@ struct AppState {
   AppContext context;
   std::string bridge_key;
   std::string bridge_script;
-  std::vector<RunningService> services;  // in registration order
+  std::vector<ServiceRegistration> services;  // in registration order
   SetupHook setup_hook;
   BoundBridgeHandler bridge_handler;  // empty: every message is dropped
 };

@@ -6,8 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "shell/app_context.h"
 #include "shell/page_messages.h"

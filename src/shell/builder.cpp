@@ -76,7 +76,7 @@ std::expected<Application, ShellError> build(Builder&& builder, AppContext&& con
                                               "\": " + started.error().message()});
       }
     }
-    state->services.push_back(RunningService{std::move(registration)});
+    state->services.push_back(std::move(registration));
   }
   return Application(std::move(state));
 }

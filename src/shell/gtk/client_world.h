@@ -3,8 +3,11 @@
 // The client's own script world on WebKitGTK, apart from every page's scripts.
 
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace zarvo::shell::gtk {
 
@@ -34,6 +37,22 @@ inline void listen_on_client_channel(WebKitWebView* view, const char* channel,
   const std::string signal = std::string("script-message-received::") + channel;
   g_signal_connect_object(webkit_web_view_get_user_content_manager(view), signal.c_str(),
                           on_message, view, GConnectFlags{});
+}
+
+// A report that a client script posted on its channel: the JSON value of a text of at most
+// `max_bytes`, or null for anything else. The script runs beside the page in every frame, so the
+// report is read as outside input.
+inline nlohmann::json read_client_report(WebKitJavascriptResult* result, std::size_t max_bytes) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) {
+    return nullptr;
+  }
+  g_autofree char* text = jsc_value_to_string(value);
+  const std::string_view report = text != nullptr ? text : "";
+  if (report.size() > max_bytes) {
+    return nullptr;
+  }
+  return nlohmann::json::parse(report, nullptr, /*allow_exceptions=*/false);
 }
 
 }  // namespace zarvo::shell::gtk

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-#include <string_view>
 
 #include "shell/gtk/client_world.h"
 #include "shell/gtk/screen_awake.h"
@@ -142,14 +141,7 @@ PlaybackWatch* watch_of(gpointer view) {
 }
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) {
-    return;
-  }
-  g_autofree char* text = jsc_value_to_string(value);
-  const std::string_view report = text != nullptr ? text : "";
-  const auto message = report.size() <= kMaxReport ? nlohmann::json::parse(report, nullptr, false)
-                                                   : nlohmann::json();
+  const auto message = read_client_report(result, kMaxReport);
   if (!message.is_object() || !message.contains("frame") || !message["frame"].is_string() ||
       !message.contains("video") || !message["video"].is_boolean() || !message.contains("media") ||
       !message["media"].is_boolean()) {

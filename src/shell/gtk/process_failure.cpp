@@ -28,9 +28,11 @@ struct Watch {
   Watch(const Watch&) = delete;
   Watch& operator=(const Watch&) = delete;
   // A timer left running would fire on a view that is gone.
-  ~Watch() {
+  ~Watch() { stop_grace(); }
+
+  void stop_grace() {
     if (grace_timer != 0) {
-      g_source_remove(grace_timer);
+      g_source_remove(std::exchange(grace_timer, 0));
     }
   }
 };
@@ -39,12 +41,6 @@ constexpr const char* kWatchKey = "zarvo-process-watch";
 
 Watch& watch_of(WebKitWebView* view) {
   return *kept_on_view<Watch>(view, kWatchKey);
-}
-
-void stop_grace(Watch& watch) {
-  if (watch.grace_timer != 0) {
-    g_source_remove(std::exchange(watch.grace_timer, 0));
-  }
 }
 
 // Runs once the signal that told of the death has returned: the engine is done with its own
@@ -82,7 +78,7 @@ gboolean load_again(gpointer data) {
 
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
   Watch& watch = watch_of(view);
-  stop_grace(watch);
+  watch.stop_grace();
   // Read now: once the signal has returned, the view has forgotten it.
   const char* shown = webkit_web_view_get_uri(view);
   watch.shown_address = shown != nullptr && *shown != '\0' ? shown : watch.start_address;
@@ -104,7 +100,7 @@ gboolean end_if_still_stuck(gpointer data) {
 void on_responsiveness(WebKitWebView* view, GParamSpec*, gpointer) {
   Watch& watch = watch_of(view);
   if (webkit_web_view_get_is_web_process_responsive(view)) {
-    stop_grace(watch);
+    watch.stop_grace();
   } else if (watch.grace_timer == 0) {
     watch.grace_timer = g_timeout_add_seconds_full(G_PRIORITY_DEFAULT,
                                                    static_cast<guint>(kUnresponsiveGrace.count()),

@@ -159,14 +159,7 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpoin
 }
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) {
-    return;
-  }
-  g_autofree char* text = jsc_value_to_string(value);
-  const std::string_view report = text != nullptr ? text : "";
-  const auto message = report.size() <= kMaxReport ? nlohmann::json::parse(report, nullptr, false)
-                                                   : nlohmann::json();
+  const auto message = read_client_report(result, kMaxReport);
   if (!message.is_object() || !message.contains("origin") || !message["origin"].is_string() ||
       !message.contains("used") || !message["used"].is_boolean()) {
     return;

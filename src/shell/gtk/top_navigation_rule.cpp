@@ -1,6 +1,7 @@
 #include "shell/gtk/top_navigation_rule.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "config/url.h"
 
@@ -22,9 +23,9 @@ std::optional<Place> place_of(std::string_view url) {
     return std::nullopt;
   }
   // Any scheme with a host has an origin of that form, the client's own local scheme among them.
-  const std::string scheme = config::ascii_lower(parsed->scheme());
-  Place place{.origin = scheme + "://" + config::ascii_lower(parsed->host()),
-              .host = config::ascii_lower(parsed->host())};
+  std::string host = config::ascii_lower(parsed->host());
+  Place place{.origin = config::ascii_lower(parsed->scheme()) + "://" + host,
+              .host = std::move(host)};
   if (parsed->port()) {
     place.origin += ':';
     place.origin += std::to_string(*parsed->port());
@@ -32,9 +33,9 @@ std::optional<Place> place_of(std::string_view url) {
   return place;
 }
 
-// The site as the engine judges it: the registrable domain, or the host where there is none.
-std::string site_of(const Place& place, RegistrableDomain registrable_domain) {
-  std::string domain = registrable_domain(place.host);
+// The site as the engine judges it: the place's registrable domain, or its host where there is
+// none.
+const std::string& site_of(const Place& place, const std::string& domain) {
   return domain.empty() ? place.host : domain;
 }
 
@@ -88,11 +89,12 @@ TopNavigationVerdict judge_top_navigation(const TopNavigation& navigation, std::
   if (!top || !destination || destination->origin == top->origin) {
     return kAllow;
   }
-  const std::string domain = registrable_domain(top->host);
-  if (!domain.empty() && registrable_domain(destination->host) == domain) {
+  const std::string top_domain = registrable_domain(top->host);
+  const std::string destination_domain = registrable_domain(destination->host);
+  if (!top_domain.empty() && destination_domain == top_domain) {
     return kAllow;
   }
-  if (site_of(*destination, registrable_domain) != site_of(*top, registrable_domain)) {
+  if (site_of(*destination, destination_domain) != site_of(*top, top_domain)) {
     // The engine has judged whoever asked for this one.
     return kAllow;
   }

@@ -82,7 +82,7 @@ GObjectPtr<WebKitUserContentManager> make_content_manager(const AppState& state)
   };
   add_script(state.bridge_script);
   for (const auto& service : state.services) {
-    add_script(service.registration.page_script);
+    add_script(service.page_script);
   }
   open_bridge_channel(manager.get());
   add_playback_script(manager.get());

@@ -46,7 +46,7 @@ COREWEBVIEW2_COLOR web_view_color(const config::Color& c) {
 std::wstring document_script(const AppState& state) {
   std::string script = state.bridge_script;
   for (const auto& service : state.services) {
-    const std::string& part = service.registration.page_script;
+    const std::string& part = service.page_script;
     if (part.empty()) {
       continue;
     }

@@ -122,16 +122,12 @@ PageHost::PageHost(std::string page_key, const std::string& prelude) {
   config::WindowEntry entry = compiled.config.windows.at(0);
   entry.url = config::PageRef{config::PageRef::Kind::kLocal, "index.html"};
   entry.incognito = true;
-  std::vector<shell::RunningService> running;
-  for (auto& s : services) {
-    running.push_back({std::move(s)});
-  }
   state_ = std::make_shared<shell::AppState>(shell::AppState{
       .context =
           shell::AppContext{.compiled = std::move(compiled), .pages = shell::compiled_pages()},
       .bridge_key = key,
       .bridge_script = prelude + bridge_script(page_key.empty() ? key : page_key),
-      .services = std::move(running),
+      .services = std::move(services),
       .setup_hook = {},
       .bridge_handler = {},
   });
