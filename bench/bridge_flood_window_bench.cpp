@@ -18,15 +18,16 @@
 
 #include "base/fatal.h"
 #include "page_host.h"
+#include "support/processes.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using zarvo::access::testing::PageHost;
 using zarvo::access::testing::remote_origin;
-using zarvo::access::testing::resident_kib;
 using zarvo::access::testing::run_for;
 using zarvo::access::testing::web_process_kib;
+using zarvo::testing::resident_kib;
 
 constexpr int kCalls = 100'000;
 constexpr guint kBeatMs = 5;

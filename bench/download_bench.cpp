@@ -29,6 +29,7 @@
 #include "fresh_process.h"
 #include "support/files.h"
 #include "support/https_server.h"
+#include "support/processes.h"
 #include "support/tls.h"
 #include "support/tools.h"
 #include "update/package/download.h"
@@ -46,6 +47,7 @@ constexpr int kDefaultRounds = 5;
 constexpr double kLinkBytesPerSecond = 125'000'000;
 
 using zarvo::testing::read_file;
+using zarvo::testing::resident_kib;
 
 double cpu_seconds(const rusage& usage) {
   const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
@@ -89,18 +91,11 @@ TimedRun timed_run(const std::string& command) {
           WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-// The process's resident memory now, from /proc/self/status.
-long resident_kib() {
-  const std::string status = read_file("/proc/self/status");
-  const auto at = status.find("VmRSS:");
-  return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
-}
-
 // Downloads and verifies in a fresh child process, so its peak memory is the download's own.
 ChildResult measure_download(const zarvo::update::PendingUpdate& update) {
   return zarvo::bench::in_fresh_process<ChildResult>([&] {
     ChildResult r;
-    r.base_kib = resident_kib();
+    r.base_kib = static_cast<long>(resident_kib(getpid()));
     const auto start = Clock::now();
     Clock::time_point finished;
     auto bytes = zarvo::update::download(

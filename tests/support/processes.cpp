@@ -31,6 +31,16 @@ std::vector<std::string> stat_fields(pid_t pid) {
   return fields;
 }
 
+std::size_t resident_kib(pid_t pid) {
+  std::istringstream status(proc_file(pid, "status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) {
+      return std::stoul(line.substr(6));
+    }
+  }
+  return 0;
+}
+
 std::map<pid_t, pid_t> process_parents() {
   std::map<pid_t, pid_t> parent;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {

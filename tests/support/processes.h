@@ -2,10 +2,11 @@
 
 // The machine's processes as /proc shows them, for tests and benchmarks that follow a program
 // into the processes it starts (the engine's web processes above all): who is whose parent, a
-// process's tree, its status fields and its environment.
+// process's tree, its status fields, its resident memory and its environment.
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ std::vector<pid_t> process_tree(pid_t root);
 
 // The engine's web processes among the descendants of `root`.
 std::vector<pid_t> web_processes(pid_t root);
+
+// The process's resident memory in KiB (VmRSS); 0 when the process is gone.
+std::size_t resident_kib(pid_t pid);
 
 // The process's environment as NAME=value entries; empty when it cannot be read.
 std::vector<std::string> process_environment(pid_t pid);

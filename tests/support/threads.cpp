@@ -1,11 +1,11 @@
 #include "support/threads.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
+
+#include "support/wait.h"
 
 namespace zarvo::testing {
 
@@ -32,12 +32,13 @@ namespace {
 
 template <typename Count>
 std::size_t down_to(std::size_t expected, Count count) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  std::size_t now = count();
-  while (now > expected && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    now = count();
-  }
+  std::size_t now = 0;
+  eventually(
+      [&] {
+        now = count();
+        return now <= expected;
+      },
+      1s);
   return now;
 }
 

@@ -11,9 +11,12 @@
 
 #include "page_host.h"
 #include "shell/platform.h"
+#include "support/processes.h"
 
 namespace zarvo::access::testing {
 namespace {
+
+using zarvo::testing::resident_kib;
 
 const std::string kLocalPage = std::string(shell::platform::local_origin()) + "/index.html";
 const std::string kOpenUrlRefusal = "Command plugin:opener|open_url not allowed by ACL";

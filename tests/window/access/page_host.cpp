@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
-
 #include <httplib.h>
 
 #include <gtk/gtk.h>
@@ -222,22 +220,11 @@ void PageHost::clear_recorded() {
   recorded_.clear();
 }
 
-std::size_t resident_kib(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) {
-      return std::stoul(line.substr(6));
-    }
-  }
-  return 0;
-}
-
 // The engine's web processes are this process's own: it hosts the web view.
 std::size_t web_process_kib() {
   std::size_t total = 0;
   for (const pid_t pid : zarvo::testing::web_processes(getpid())) {
-    total += resident_kib(pid);
+    total += zarvo::testing::resident_kib(pid);
   }
   return total;
 }

@@ -78,8 +78,7 @@ std::string raw_post(const std::string& expression);
 // path is a blank page; "/slow" is one that takes three seconds to come.
 std::string remote_origin();
 
-// Resident memory of a process, and of the engine's web processes that are children of this one.
-std::size_t resident_kib(int pid);
+// Resident memory of the engine's web processes that are children of this one.
 std::size_t web_process_kib();
 
 }  // namespace zarvo::access::testing

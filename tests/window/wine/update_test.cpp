@@ -31,7 +31,8 @@ class WineUpdateTest : public ::testing::Test {
     ASSERT_FALSE(prefix_.empty() || win_bin_.empty()) << "WINEPREFIX and ZARVO_WIN_BIN are needed";
     ASSERT_TRUE(fs::exists(win_bin_ / "mirv-wine.exe"));
     // The shell tests make it too, but this test may be the first to run.
-    fs::create_directories(SCREENSHOT_DIR);
+    shots_ = env_path("ZARVO_SHOTS");
+    fs::create_directories(shots_);
     // The update folders of earlier runs, in the prefix's temporary folder.
     for (const auto& folder : update_folders()) {
       fs::remove_all(folder);
@@ -109,6 +110,7 @@ class WineUpdateTest : public ::testing::Test {
   TempDir home_{"zarvo-home"};
   fs::path prefix_;
   fs::path win_bin_;
+  fs::path shots_;
   fs::path launcher_;
   std::optional<TestServer> service_;
   std::string package_;
@@ -149,7 +151,7 @@ TEST_F(WineUpdateTest, ReturnOnThePromptStartsTheInstallerAndEndsWithZero) {
   EXPECT_EQ(service_->requests_at(kPackagePath).size(), 1u);
   EXPECT_TRUE(service_->requests_at(kPlainPath).empty());
   std::this_thread::sleep_for(1s);  // let it finish drawing
-  const std::string shot = std::string(SCREENSHOT_DIR) + "/wine-update-prompt.png";
+  const std::string shot = shots_ / "wine-update-prompt.png";
   EXPECT_EQ(run_status({"import", "-window", "root", shot}), 0);
   EXPECT_TRUE(update_folders().empty()) << "nothing is written before the user agrees";
 
