@@ -12,7 +12,6 @@ namespace zarvo::update {
 
 enum class UpdateErrorKind {
   kNoEndpoints,
-  kInsecureEndpoint,
   kIo,
   kExtractPath,
   kUrl,
@@ -42,10 +41,6 @@ class UpdateError : public base::Error<UpdateErrorKind> {
   static UpdateError no_endpoints() {
     return {Kind::kNoEndpoints, "Updater does not have any endpoints set."};
   }
-  static UpdateError insecure_endpoint() {
-    return {Kind::kInsecureEndpoint,
-            "The configured updater endpoint must use a secure protocol like `https`."};
-  }
   static UpdateError extract_path() {
     return {Kind::kExtractPath, "Failed to determine updater package extract path."};
   }
@@ -59,6 +54,11 @@ class UpdateError : public base::Error<UpdateErrorKind> {
     return {Kind::kNothingToInstall, "binary for the current target not found in the archive"};
   }
 };
+
+// A manifest that cannot be used, with the reason: a field, a version or a date that is wrong.
+inline UpdateError manifest_error(std::string text) {
+  return {UpdateError::Kind::kManifest, std::move(text)};
+}
 
 // The errors of the package download, its verification and its installation.
 

@@ -46,8 +46,7 @@ std::expected<UpdateChecker, UpdateError> UpdateChecker::create(const config::Up
   }
   auto current = Version::parse(package.version);
   if (!current) {
-    return std::unexpected(UpdateError(UpdateError::Kind::kManifest,
-                                       "invalid package version: " + current.error().message()));
+    return std::unexpected(manifest_error("invalid package version: " + current.error().message()));
   }
 
   UpdateChecker c;

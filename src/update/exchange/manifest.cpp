@@ -11,9 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-UpdateError manifest_error(std::string text) {
-  return {UpdateError::Kind::kManifest, std::move(text)};
-}
 UpdateError missing_field(std::string_view key) {
   return manifest_error("missing field `" + std::string(key) + "`");
 }

@@ -8,10 +8,6 @@
 namespace zarvo::update {
 namespace {
 
-UpdateError date_error(std::string text) {
-  return {UpdateError::Kind::kManifest, std::move(text)};
-}
-
 bool is_leap(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -33,8 +29,8 @@ class Reader {
     int value = 0;
     for (int i = 0; i < width; ++i) {
       if (rest_.empty() || rest_.front() < '0' || rest_.front() > '9') {
-        return std::unexpected(date_error("the " + std::string(field) + " must be " +
-                                          std::to_string(width) + " digits"));
+        return std::unexpected(manifest_error("the " + std::string(field) + " must be " +
+                                              std::to_string(width) + " digits"));
       }
       value = value * 10 + (rest_.front() - '0');
       rest_.remove_prefix(1);
@@ -44,8 +40,8 @@ class Reader {
 
   std::expected<void, UpdateError> expect(std::string_view options, std::string_view after) {
     if (rest_.empty() || options.find(rest_.front()) == std::string_view::npos) {
-      return std::unexpected(date_error("expected '" + std::string(1, options.front()) +
-                                        "' after the " + std::string(after)));
+      return std::unexpected(manifest_error("expected '" + std::string(1, options.front()) +
+                                            "' after the " + std::string(after)));
     }
     rest_.remove_prefix(1);
     return {};
@@ -74,8 +70,8 @@ std::expected<DateTime, UpdateError> DateTime::parse(std::string_view text) {
   const auto range = [](int value, int low, int high,
                         std::string_view field) -> std::expected<int, UpdateError> {
     if (value < low || value > high) {
-      return std::unexpected(date_error("the " + std::string(field) + " " + std::to_string(value) +
-                                        " is out of range"));
+      return std::unexpected(manifest_error("the " + std::string(field) + " " +
+                                            std::to_string(value) + " is out of range"));
     }
     return value;
   };
@@ -100,7 +96,7 @@ std::expected<DateTime, UpdateError> DateTime::parse(std::string_view text) {
   if (r.peek() == '.') {
     r.skip();
     if (r.peek() < '0' || r.peek() > '9') {
-      return std::unexpected(date_error("the fraction of a second needs at least one digit"));
+      return std::unexpected(manifest_error("the fraction of a second needs at least one digit"));
     }
     int scale = 100'000'000;
     while (r.peek() >= '0' && r.peek() <= '9') {
@@ -124,17 +120,17 @@ std::expected<DateTime, UpdateError> DateTime::parse(std::string_view text) {
     dt.offset_minutes = sign * (hours * 60 + minutes);
   } else {
     return std::unexpected(
-        date_error("expected 'Z' or a UTC offset such as +09:00 after the time"));
+        manifest_error("expected 'Z' or a UTC offset such as +09:00 after the time"));
   }
   if (!r.done()) {
-    return std::unexpected(date_error("unexpected characters after the UTC offset"));
+    return std::unexpected(manifest_error("unexpected characters after the UTC offset"));
   }
 
   if (dt.second == 60) {
     // A leap second is inserted at the end of a UTC day only.
     const int utc_minute = ((dt.hour * 60 + dt.minute - dt.offset_minutes) % 1440 + 1440) % 1440;
     if (utc_minute != 23 * 60 + 59) {
-      return std::unexpected(date_error("the second 60 is out of range"));
+      return std::unexpected(manifest_error("the second 60 is out of range"));
     }
   }
   return dt;

@@ -19,10 +19,6 @@ bool all_digits(std::string_view s) {
   return std::ranges::all_of(s, is_digit);
 }
 
-UpdateError version_error(std::string text) {
-  return {UpdateError::Kind::kManifest, std::move(text)};
-}
-
 // A character for an error message; bytes that would upset a terminal are escaped.
 std::string describe(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -42,22 +38,22 @@ std::expected<std::uint64_t, UpdateError> take_number(std::string_view& rest,
   }
   if (len == 0) {
     if (rest.empty()) {
-      return std::unexpected(version_error("unexpected end of input while parsing the " +
-                                           std::string(name) + " version number"));
+      return std::unexpected(manifest_error("unexpected end of input while parsing the " +
+                                            std::string(name) + " version number"));
     }
-    return std::unexpected(version_error("unexpected character " + describe(rest.front()) +
-                                         " while parsing the " + std::string(name) +
-                                         " version number"));
+    return std::unexpected(manifest_error("unexpected character " + describe(rest.front()) +
+                                          " while parsing the " + std::string(name) +
+                                          " version number"));
   }
   if (len > 1 && rest.front() == '0') {
     return std::unexpected(
-        version_error("invalid leading zero in the " + std::string(name) + " version number"));
+        manifest_error("invalid leading zero in the " + std::string(name) + " version number"));
   }
   std::uint64_t value = 0;
   const auto [end, ec] = std::from_chars(rest.data(), rest.data() + len, value);
   if (ec != std::errc() || end != rest.data() + len) {
     return std::unexpected(
-        version_error("the " + std::string(name) + " version number does not fit in 64 bits"));
+        manifest_error("the " + std::string(name) + " version number does not fit in 64 bits"));
   }
   rest.remove_prefix(len);
   return value;
@@ -73,16 +69,16 @@ std::expected<std::vector<std::string>, UpdateError> take_identifiers(
     const std::string_view id =
         text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (id.empty()) {
-      return std::unexpected(version_error("empty identifier in the " + std::string(what)));
+      return std::unexpected(manifest_error("empty identifier in the " + std::string(what)));
     }
     for (const char c : id) {
       if (!is_identifier_char(c)) {
         return std::unexpected(
-            version_error("unexpected character " + describe(c) + " in the " + std::string(what)));
+            manifest_error("unexpected character " + describe(c) + " in the " + std::string(what)));
       }
     }
     if (!numeric_leading_zero_allowed && id.size() > 1 && id.front() == '0' && all_digits(id)) {
-      return std::unexpected(version_error("invalid leading zero in the " + std::string(what)));
+      return std::unexpected(manifest_error("invalid leading zero in the " + std::string(what)));
     }
     out.emplace_back(id);
     if (dot == std::string_view::npos) {
@@ -165,7 +161,7 @@ std::string join(const std::vector<std::string>& ids) {
 
 std::expected<Version, UpdateError> Version::parse(std::string_view text) {
   if (text.empty()) {
-    return std::unexpected(version_error("empty string, expected a semantic version"));
+    return std::unexpected(manifest_error("empty string, expected a semantic version"));
   }
   Version v;
   std::string_view rest = text;
@@ -175,7 +171,7 @@ std::expected<Version, UpdateError> Version::parse(std::string_view text) {
     *parts[i].first = ZARVO_TRY(take_number(rest, parts[i].second));
     if (i < 2) {
       if (rest.empty() || rest.front() != '.') {
-        return std::unexpected(version_error(
+        return std::unexpected(manifest_error(
             rest.empty() ? "unexpected end of input after the " + std::string(parts[i].second) +
                                " version number"
                          : "unexpected character " + describe(rest.front()) + " after the " +
@@ -190,8 +186,8 @@ std::expected<Version, UpdateError> Version::parse(std::string_view text) {
       plus == std::string_view::npos ? std::string_view{} : rest.substr(plus + 1);
   if (!pre.empty()) {
     if (pre.front() != '-') {
-      return std::unexpected(version_error("unexpected character " + describe(pre.front()) +
-                                           " after the patch version number"));
+      return std::unexpected(manifest_error("unexpected character " + describe(pre.front()) +
+                                            " after the patch version number"));
     }
     v.pre_release = ZARVO_TRY(take_identifiers(pre.substr(1), "pre-release version", false));
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/try.h"
+#include "config/url.h"
 #include "update/exchange/shown_text.h"
 #include "update/exchange/version.h"
 
@@ -25,11 +26,7 @@ UpdateError malformed() {
 // must be exact: a look-alike ("ZARVO-RELEASE …", " zarvo-release …", "zarvo-releasex …") would
 // otherwise pass for a plain comment, which a build that does not require the bound form accepts.
 bool mentions_marker(std::string_view comment) {
-  std::string lowered(comment);
-  std::ranges::transform(lowered, lowered.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return lowered.find("zarvo-release") != std::string::npos;
+  return config::ascii_lower(comment).find("zarvo-release") != std::string::npos;
 }
 
 bool is_key_char(char c) {
