@@ -22,10 +22,6 @@ namespace {
 using CertificateError = Callback<ICoreWebView2ServerCertificateErrorDetectedEventHandler,
                                   IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler>;
 
-// The SSL policy's check flag that leaves the root to the caller (SECURITY_FLAG_IGNORE_UNKNOWN_CA,
-// which the crypt headers do not carry).
-constexpr DWORD kIgnoreUnknownAuthority = 0x00000100;
-
 using base::win32::Certificate;
 using base::win32::Chain;
 using base::win32::Store;
@@ -88,19 +84,8 @@ bool trusted_by_extra_ca(std::string_view extra_ca_pem, std::string_view leaf_pe
     return false;
   }
   // The name and the rest of the server checks, with the root already settled above.
-  std::wstring server = base::win32::wide(host);
-  SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
-  ssl.cbSize = sizeof ssl;
-  ssl.dwAuthType = AUTHTYPE_SERVER;
-  ssl.fdwChecks = kIgnoreUnknownAuthority;
-  ssl.pwszServerName = server.data();
-  CERT_CHAIN_POLICY_PARA policy{};
-  policy.cbSize = sizeof policy;
-  policy.pvExtraPolicyPara = &ssl;
-  CERT_CHAIN_POLICY_STATUS status{};
-  status.cbSize = sizeof status;
-  return ::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status) &&
-         status.dwError == 0;
+  return base::win32::passes_server_policy(chain.get(), base::win32::wide(host),
+                                           base::win32::kIgnoreUnknownAuthority);
 }
 
 HRESULT WebViewHost::trust_extra_ca() {

@@ -83,7 +83,7 @@ WebViewHost::~WebViewHost() {
   close_view();
 }
 
-std::expected<std::shared_ptr<WebViewHost>, WebViewHost::CreationFailure> WebViewHost::create(
+std::expected<std::shared_ptr<WebViewHost>, ShellError> WebViewHost::create(
     AppState& state, std::string label, WindowPlan plan, EnvironmentSettings environment,
     HWND window, std::optional<std::filesystem::path> data_folder, Loader loader) {
   auto host =
@@ -91,7 +91,7 @@ std::expected<std::shared_ptr<WebViewHost>, WebViewHost::CreationFailure> WebVie
                                     std::move(environment), window, std::move(data_folder), loader);
   const std::string start = host->plan_.start_address;
   if (auto made = host->run_creation(start); !made) {
-    return std::unexpected(CreationFailure{made.error(), host->no_compatible_runtime_});
+    return std::unexpected(made.error());
   }
   enrol_for_handover(host);
   return host;
@@ -101,7 +101,6 @@ void WebViewHost::begin_creation(const std::string& address) {
   address_ = address;
   created_ = false;
   error_.reset();
-  no_compatible_runtime_ = false;
   error_page_ = false;
   // Set before the runtime starts its browser process, which takes its environment then; the
   // creation options below carry the same colour where the runtime has them.
@@ -127,8 +126,9 @@ void WebViewHost::begin_creation(const std::string& address) {
 
 void WebViewHost::environment_failed(HRESULT hr) {
   // What the loader answers when it finds no runtime that the target version allows.
-  no_compatible_runtime_ = hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  fail("CreateCoreWebView2EnvironmentWithOptions", hr);
+  fail("CreateCoreWebView2EnvironmentWithOptions", hr,
+       hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ? ShellError::Kind::kNoRuntime
+                                                      : ShellError::Kind::kWindowCreation);
 }
 
 std::expected<void, ShellError> WebViewHost::run_creation(const std::string& address) {
@@ -171,13 +171,13 @@ bool WebViewHost::succeeded(std::string call, HRESULT hr) {
   return SUCCEEDED(hr);
 }
 
-void WebViewHost::fail(std::string call, HRESULT hr) {
+void WebViewHost::fail(std::string call, HRESULT hr, ShellError::Kind kind) {
   if (error_) {
     return;
   }
   background_variable_.reset();
-  error_ = ShellError{ShellError::Kind::kWindowCreation,
-                      "could not create the web view: " + call + " failed: " + hresult_text(hr)};
+  error_ =
+      ShellError{kind, "could not create the web view: " + call + " failed: " + hresult_text(hr)};
   if (!waiting_) {
     // A view made again while the program runs has no one to report to: what was made of it
     // goes, once the runtime's call has returned, and the window stays dark and empty.
@@ -215,9 +215,10 @@ HRESULT WebViewHost::on_environment(HRESULT hr, ICoreWebView2Environment* enviro
     return S_OK;
   }
   ComPtr<ICoreWebView2ControllerOptions> options;
-  if (!succeeded("ICoreWebView2Environment10::CreateCoreWebView2ControllerOptions",
-                 environment10->CreateCoreWebView2ControllerOptions(options.put())) ||
-      !options) {
+  if (const HRESULT got = environment10->CreateCoreWebView2ControllerOptions(options.put());
+      FAILED(got) || !options) {
+    fail("ICoreWebView2Environment10::CreateCoreWebView2ControllerOptions",
+         FAILED(got) ? got : E_POINTER);
     return S_OK;
   }
   // Older runtimes have the options without the colour: the variable set above stands in.

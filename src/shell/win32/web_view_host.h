@@ -33,14 +33,9 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
  public:
   // Creates the environment and the web view in `window`, sets everything up that must be in
   // place before the first page and navigates to the plan's start address. Runs the message
-  // loop until the web view exists or a step failed; the error names the call and its result.
-  struct CreationFailure {
-    ShellError error;
-    // The loader found no runtime that the target version allows (or none at all): the
-    // environment's creation failed with "file not found".
-    bool no_compatible_runtime = false;
-  };
-  [[nodiscard]] static std::expected<std::shared_ptr<WebViewHost>, CreationFailure> create(
+  // loop until the web view exists or a step failed; the error names the call and its result,
+  // and is of kind kNoRuntime where the loader found no runtime that the target version allows.
+  [[nodiscard]] static std::expected<std::shared_ptr<WebViewHost>, ShellError> create(
       AppState& state, std::string label, WindowPlan plan, EnvironmentSettings environment,
       HWND window, std::optional<std::filesystem::path> data_folder, Loader loader);
 
@@ -67,7 +62,8 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   // Starts creation and returns; the runtime's completions carry it on.
   void begin_creation(const std::string& address);
   // The first failure ends creation, naming the call.
-  void fail(std::string call, HRESULT hr);
+  void fail(std::string call, HRESULT hr,
+            ShellError::Kind kind = ShellError::Kind::kWindowCreation);
   void environment_failed(HRESULT hr);
   bool succeeded(std::string call, HRESULT hr);
   HRESULT on_environment(HRESULT hr, ICoreWebView2Environment* environment);
@@ -135,7 +131,6 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   std::string address_;
   bool created_ = false;
   std::optional<ShellError> error_;
-  bool no_compatible_runtime_ = false;
   // The call the controller is made with, for the report when it fails.
   const char* controller_call_ = "CreateCoreWebView2Controller";
   // The background colour in the runtime's variable while the view is made, for a runtime

@@ -83,11 +83,11 @@ std::expected<void, ShellError> create_window(AppState& state, const config::Win
   if (!host) {
     // A runtime older than the target is, for this program, no runtime: the loader reports it
     // only when the environment is made, since it may find a newer one in another channel.
-    if (host.error().no_compatible_runtime) {
+    if (host.error().kind() == ShellError::Kind::kNoRuntime) {
       win32::show_missing_runtime_dialog();
       return std::unexpected(runtime_missing(incompatible_detail(*loader, *found)));
     }
-    return std::unexpected(host.error().error);
+    return std::unexpected(host.error());
   }
   win32::attach_web_view(*window, *std::move(host));
   return {};

@@ -9,6 +9,7 @@
 
 #include <string_view>
 
+#include "base/win32/cert_handles.h"
 #include "base/win32/pem.h"
 
 namespace zarvo::update {
@@ -31,15 +32,14 @@ std::string pem_of(const BYTE* der, DWORD der_size) {
 // The root certificates the system trusts, as PEM.
 std::string system_roots() {
   std::string out;
-  HCERTSTORE store = ::CertOpenSystemStoreW(0, L"ROOT");
-  if (store == nullptr) {
+  const base::win32::Store store(::CertOpenSystemStoreW(0, L"ROOT"));
+  if (!store) {
     return out;
   }
   PCCERT_CONTEXT cert = nullptr;
-  while ((cert = ::CertEnumCertificatesInStore(store, cert)) != nullptr) {
+  while ((cert = ::CertEnumCertificatesInStore(store.get(), cert)) != nullptr) {
     out += pem_of(cert->pbCertEncoded, cert->cbCertEncoded);
   }
-  ::CertCloseStore(store, 0);
   return out;
 }
 

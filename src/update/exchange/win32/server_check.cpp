@@ -26,13 +26,11 @@
 namespace zarvo::update {
 namespace {
 
-// The errors the SSL policy may be told to pass over, as its reference documents them (the
-// crypt headers do not carry them).
-constexpr DWORD kIgnoreRevocation = 0x00000080;
-constexpr DWORD kIgnoreUnknownAuthority = 0x00000100;
-constexpr DWORD kIgnoreWrongUsage = 0x00000200;
-constexpr DWORD kIgnoreNameMismatch = 0x00001000;
-constexpr DWORD kIgnoreDates = 0x00002000;
+using base::win32::kIgnoreDates;
+using base::win32::kIgnoreNameMismatch;
+using base::win32::kIgnoreRevocation;
+using base::win32::kIgnoreUnknownAuthority;
+using base::win32::kIgnoreWrongUsage;
 
 // With invalid certificates accepted, every fault of the chain is passed over and the host name
 // alone is held to.
@@ -191,19 +189,8 @@ bool server_passes(const ServerCheck::State& state) {
   }
 
   // The policy for TLS servers: the chain's fit for it and the host name.
-  SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
-  ssl.cbSize = sizeof ssl;
-  ssl.dwAuthType = AUTHTYPE_SERVER;
-  ssl.fdwChecks = state.ignored;
-  ssl.pwszServerName = target.host.data();
-  CERT_CHAIN_POLICY_PARA policy{};
-  policy.cbSize = sizeof policy;
-  policy.dwFlags = state.policy_flags;
-  policy.pvExtraPolicyPara = &ssl;
-  CERT_CHAIN_POLICY_STATUS status{};
-  status.cbSize = sizeof status;
-  return ::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status) &&
-         status.dwError == 0;
+  return base::win32::passes_server_policy(chain.get(), std::move(target.host), state.ignored,
+                                           state.policy_flags);
 }
 
 int before_request(void* user, char*, char*, int, int) {
