@@ -6,10 +6,12 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <sodium.h>
+
+#include <memory>
+#include <optional>
 
 #include "base/fatal.h"
-#include "update/package/package_digest.h"
+#include "update/package/sodium_blake2b.h"
 
 namespace zarvo::update {
 namespace {
@@ -35,8 +37,8 @@ const EVP_MD* openssl_blake2b512() {
 }  // namespace
 
 struct Blake2b512::State {
-  std::unique_ptr<EVP_MD_CTX, MdContextDeleter> openssl;  // null: libsodium's state is used
-  crypto_generichash_state sodium{};
+  std::unique_ptr<EVP_MD_CTX, MdContextDeleter> openssl;
+  std::optional<SodiumBlake2b> sodium;  // where OpenSSL offers none
   bool finished = false;
 };
 
@@ -49,8 +51,7 @@ Blake2b512::Blake2b512() : state_(std::make_unique<State>()) {
     state_->openssl.reset();
     ERR_clear_error();
   }
-  ensure_sodium();
-  crypto_generichash_init(&state_->sodium, nullptr, 0, kSize);
+  state_->sodium.emplace();
 }
 
 Blake2b512::~Blake2b512() = default;
@@ -59,9 +60,8 @@ void Blake2b512::update(std::span<const std::byte> piece) {
   if (state_->finished) {
     base::fatal("a finished BLAKE2b-512 digest takes no more bytes");
   }
-  if (!state_->openssl) {
-    crypto_generichash_update(&state_->sodium, reinterpret_cast<const unsigned char*>(piece.data()),
-                              piece.size());
+  if (state_->sodium) {
+    state_->sodium->update(piece);
   } else if (EVP_DigestUpdate(state_->openssl.get(), piece.data(), piece.size()) != 1) {
     base::fatal("OpenSSL's BLAKE2b-512 refused a piece");
   }
@@ -72,11 +72,10 @@ std::array<unsigned char, Blake2b512::kSize> Blake2b512::finish() {
     base::fatal("a BLAKE2b-512 digest is finished once");
   }
   state_->finished = true;
-  std::array<unsigned char, kSize> digest{};
-  if (!state_->openssl) {
-    crypto_generichash_final(&state_->sodium, digest.data(), digest.size());
-    return digest;
+  if (state_->sodium) {
+    return state_->sodium->finish();
   }
+  std::array<unsigned char, kSize> digest{};
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(state_->openssl.get(), digest.data(), &length) != 1 ||
       length != digest.size()) {
