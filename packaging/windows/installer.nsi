@@ -23,11 +23,13 @@ RequestExecutionLevel user
 SetCompressor /SOLID lzma
 
 ; The uninstaller is signed before it is packed, so that the copy the installer writes is the
-; signed one (a copy of it is kept in STAGE for the checks); the installer once it is written.
-; Either failing fails the build.
+; signed one; the installer once it is written. Either failing fails the build. Signed or not, a
+; copy of the packed uninstaller is kept in STAGE for the checks.
 !ifdef SIGN
   !uninstfinalize `${SIGN} --copy-to "${STAGE}/uninstall.exe" "%1"` = 0
   !finalize `${SIGN} "%1"` = 0
+!else
+  !uninstfinalize `cp "%1" "${STAGE}/uninstall.exe"` = 0
 !endif
 
 !include MUI2.nsh
